@@ -1,0 +1,37 @@
+#pragma once
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace framing {
+
+inline constexpr int kValueBoxes = 8;
+
+// What one read reply does to the value boxes, in pair order: the texts to
+// write (box index and text) and the boxes whose text turns black (by pair
+// number, not box index).
+struct BoxWrite {
+    int box;
+    QString text;
+    bool operator==(const BoxWrite&) const = default;
+};
+struct RegisterDecoding {
+    std::vector<BoxWrite> writes;
+    std::vector<int> blackBoxes;
+};
+
+// Box offset from the first-register entry: 0 for w = 0, else 2 * (w - 1), w the
+// entry's whole part; 0 for an entry that does not read as a number.
+long long BoxOffset(QStringView startIdText);
+
+// The text box `box` shows for a raw register value (65535 already counts as 0);
+// empty for an index without a box.
+QString BoxText(int box, int raw);
+
+// Decodes the register pairs of a function-3 reply. Reads byte 2 as the byte
+// count and the pairs from byte 3 on; a byte missing at the end keeps the value
+// it had in the pair before.
+RegisterDecoding DecodeRegisters(QByteArrayView reply, QStringView startIdText);
+
+}  // namespace framing

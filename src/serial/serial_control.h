@@ -1,0 +1,76 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSerialPort;
+
+// The serial communications control the tool drives: the members of the old
+// control and their effects, on top of QSerialPort. Properties are a getter
+// named like the member and a setter "set" + member.
+class SerialControl : public QObject {
+    Q_OBJECT
+public:
+    // Values of CommEvent. Receive is the one the tool acts on; the others are
+    // other kinds of events of the control.
+    enum Event : int {
+        comEvReceive = 2,
+        comEventFrame = 1004,
+        comEventOverrun = 1006,
+        comEventRxOver = 1008,
+        comEventRxParity = 1009,
+        comEventDeviceLost = 1100,  // the device vanished or failed; the port is closed
+        comEventIoError = 1101,     // any other error the port reported
+    };
+
+    explicit SerialControl(QObject* parent = nullptr);
+    ~SerialControl() override;
+
+    // Port number (1 is COM1). Refused (returns false, value kept) outside 1-255.
+    int CommPort() const;
+    bool setCommPort(int port);
+
+    // "<baud>,N,8,1"; applies from the next open. Refused when malformed.
+    QString Settings() const;
+    bool setSettings(const QString& settings);
+
+    // Set true opens CommPort with Settings: false when the device is missing or
+    // held by another program (the port stays closed). Set false closes.
+    bool PortOpen() const;
+    bool setPortOpen(bool open);
+
+    int InputMode() const;
+    void setInputMode(int mode);
+    int InputLen() const;
+    void setInputLen(int len);
+
+    // Bytes waiting; set to 0 discards them.
+    int InBufferCount() const;
+    void setInBufferCount(int count);
+    int OutBufferCount() const;
+    void setOutBufferCount(int count);
+
+    int SThreshold() const;
+    void setSThreshold(int threshold);
+    // Above 0: OnComm with comEvReceive once that many or more bytes wait. 0: none.
+    int RThreshold() const;
+    void setRThreshold(int threshold);
+
+    // Writes the bytes in order; false when the port is closed or the write fails.
+    bool Output(const QByteArray& bytes);
+    // Every byte waiting, first received first (InputLen 0).
+    QByteArray Input();
+
+    // The kind of the event being delivered through OnComm.
+    int CommEvent() const;
+
+    // The system's name of the device that CommPort stands for.
+    QString DeviceName() const;
+
+Q_SIGNALS:
+    void OnComm();
+
+private:
+    struct Impl;
+    Impl* d;
+};
