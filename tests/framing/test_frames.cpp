@@ -2,7 +2,7 @@
 #include "framing/frames.h"
 #include "framing/hex_text.h"
 #include "framing/read_reply.h"
-#include "hex_bytes.h"
+#include "support/hex_bytes.h"
 
 #include <QTest>
 

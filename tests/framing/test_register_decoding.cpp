@@ -1,5 +1,5 @@
 #include "framing/register_decoding.h"
-#include "hex_bytes.h"
+#include "support/hex_bytes.h"
 
 #include <QTest>
 

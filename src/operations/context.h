@@ -1,0 +1,35 @@
+#pragma once
+#include "operations/message_boxes.h"
+#include "operations/poll_timer.h"
+#include "operations/shared_state.h"
+#include "serial/serial_control.h"
+#include "ui/controls.h"
+
+#include <QWidget>
+
+// What every handler is handed: the window's controls, the shared state, the
+// serial control, the poll timer and the message boxes. The window owns all
+// of it for the whole run.
+struct Context {
+    Controls& ui;
+    SharedState& state;
+    SerialControl& MSComm1;
+    PollTimer& Timer2;
+    MessageBoxes& boxes;
+
+    // Message boxes open right now. A box spins its own event loop, so poll
+    // ticks keep arriving while it waits for its OK: they are skipped meanwhile
+    // rather than piling box upon box.
+    int openBoxes = 0;
+
+    void Show(const QString& text, MessageBoxes::Icon icon = MessageBoxes::Icon::None,
+              const QString& title = {})
+    {
+        ++openBoxes;
+        boxes.Show(text, icon, title);
+        --openBoxes;
+    }
+};
+
+// The link indicator shows the image most recently brought to the front.
+inline void BringToFront(QWidget* image) { image->raise(); }

@@ -1,0 +1,67 @@
+#include "operations/reply_handler.h"
+
+#include "framing/hex_text.h"
+#include "framing/read_reply.h"
+#include "framing/register_decoding.h"
+#include "operations/context.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <limits>
+
+namespace {
+
+void ShowValues(Context& c, const QByteArray& reply)
+{
+    // Only a complete, sound reply is shown as values: an exception reply or a
+    // cut or corrupted one would otherwise appear as readings.
+    if (!framing::IsSoundReadReply(reply))
+        return;
+    const framing::RegisterDecoding decoding = framing::DecodeRegisters(reply, c.ui.txtStartID->text());
+    for (const framing::BoxWrite& write : decoding.writes)
+        c.ui.txtValue[static_cast<std::size_t>(write.box)]->setText(write.text);
+    for (int box : decoding.blackBoxes) {
+        QLineEdit* edit = c.ui.txtValue[static_cast<std::size_t>(box)];
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Text, Qt::black);
+        edit->setPalette(palette);
+    }
+}
+
+void ShowAddress(Context& c, const QByteArray& reply, qsizetype index)
+{
+    if (reply.size() <= index)
+        return;
+    const QString text = QString::number(static_cast<std::uint8_t>(reply[index]));
+    c.ui.txtSetID[0]->setText(text);
+    c.ui.txtStationID->setText(text);
+}
+
+// Where the new address stands in the echo of an address change: the value
+// written, byte 5 (byte 3 is the low byte of the register number, always 0).
+constexpr qsizetype kEchoedAddress = 5;
+constexpr qsizetype kAnsweringAddress = 0;
+
+}  // namespace
+
+void ReplyHandler(Context& c)
+{
+    if (c.state.RecCount < std::numeric_limits<std::int32_t>::max())
+        ++c.state.RecCount;
+    c.ui.lblErrCounter->setText(QString::number(c.state.RecCount));
+    if (c.MSComm1.CommEvent() != SerialControl::comEvReceive)
+        return;
+
+    const QByteArray reply = c.MSComm1.Input();
+    c.MSComm1.setInBufferCount(0);
+    c.ui.txtState->setPlainText(framing::ReplyText(reply));
+    switch (c.state.CmdType) {
+    case SharedState::kRegisterRead: ShowValues(c, reply); break;
+    case SharedState::kAddressChange: ShowAddress(c, reply, kEchoedAddress); break;
+    case SharedState::kAddressReply: ShowAddress(c, reply, kAnsweringAddress); break;
+    default: break;
+    }
+    BringToFront(c.ui.imgConnected);
+}

@@ -1,0 +1,75 @@
+#include "serial/port_management.h"
+
+#include "framing/entry_number.h"
+#include "operations/context.h"
+#include "serial/serial_control.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+const QString kOpenCaption = QStringLiteral("打开串口");
+const QString kCloseCaption = QStringLiteral("关闭串口");
+}  // namespace
+
+QString SettingsString(int rate)
+{
+    return QString::number(rate) + QStringLiteral(",N,8,1");
+}
+
+void OpenOnComm(SerialControl& comm)
+{
+    comm.setRThreshold(1);
+    comm.setInputMode(1);
+}
+
+void PortSelection(Context& c)
+{
+    SerialControl& comm = c.MSComm1;
+    if (comm.PortOpen())
+        comm.setPortOpen(false);
+    const int index = c.ui.Combo1->currentIndex();
+    if (index == -1) {
+        c.Show(QStringLiteral("请选择端口"));
+        return;
+    }
+    comm.setCommPort(index + 1);
+    c.state.CommNum = static_cast<std::int16_t>(comm.CommPort());
+    comm.setSettings(SettingsString(c.state.CommRate));
+    if (comm.PortOpen())
+        return;
+    comm.setPortOpen(true);
+    OpenOnComm(comm);
+    c.state.PortReady = true;
+}
+
+void PortButton(Context& c)
+{
+    SerialControl& comm = c.MSComm1;
+    const bool offersOpen = c.ui.cmdCom->text() == kOpenCaption;
+    const bool open = comm.PortOpen();
+    bool failed = false;
+    if (offersOpen) {
+        if (!open)
+            comm.setSettings(SettingsString(c.state.CommRate));
+        c.ui.cmdCom->setText(kCloseCaption);
+        BringToFront(c.ui.imgConnected);
+        if (!open)
+            failed = !comm.setPortOpen(true);
+    } else {
+        c.ui.cmdCom->setText(kOpenCaption);
+        BringToFront(c.ui.imgNotConnected);
+        if (open)
+            failed = !comm.setPortOpen(false);
+    }
+    if (failed)
+        c.Show(QStringLiteral("串口已打开或被占用！"), MessageBoxes::Icon::Exclamation, QStringLiteral("出错提示"));
+}
+
+void BaudChoice(Context& c)
+{
+    const auto rate = framing::ReadNumber(c.ui.Combo2->currentText());
+    if (rate && *rate > 0 && *rate <= 32767)
+        c.state.CommRate = static_cast<std::int16_t>(*rate);
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+struct Context;
+class SerialControl;
+
+// "<rate>,N,8,1": the settings every open uses.
+QString SettingsString(int rate);
+
+// Arms receive events for anything that arrives after a port selection.
+void OpenOnComm(SerialControl& comm);
+
+// The port list's choice: closes the port, opens the chosen one and lets the
+// poll send again. No message when the open fails: the next read reports it.
+void PortSelection(Context& c);
+
+// The port button: brings caption and indicator into line with the port, and
+// opens or closes it when they already agree.
+void PortButton(Context& c);
+
+// The baud list's choice: the rate of the next open.
+void BaudChoice(Context& c);

@@ -1,0 +1,35 @@
+#pragma once
+#include "operations/context.h"
+#include "operations/poll_timer.h"
+#include "operations/shared_state.h"
+#include "serial/serial_control.h"
+#include "ui/controls.h"
+
+#include <QWidget>
+
+class MessageBoxes;
+
+// frmMain: the one window. It owns the controls, the shared state, the serial
+// control and the poll timer, wires each event to its handler, and runs
+// start-up (Load) before it is first shown.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(MessageBoxes& boxes, QWidget* parent = nullptr);
+
+    Controls& ui() { return ui_; }
+    SharedState& state() { return state_; }
+    SerialControl& MSComm1() { return comm_; }
+    PollTimer& Timer2() { return timer_; }
+    Context& context() { return context_; }
+
+private:
+    void Wire();
+    void Load();
+
+    Controls ui_;
+    SharedState state_;
+    SerialControl comm_;
+    PollTimer timer_;
+    Context context_;
+};
