@@ -1,1 +1,235 @@
-int main() { return 0; }
+// co2sim: a simulated CO2 sensor on a pseudo-terminal.
+#include "drift.h"
+#include "frame_detector.h"
+#include "frame_log.h"
+#include "options.h"
+#include "pty.h"
+#include "sensor.h"
+#include "transmitter.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <random>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace co2sim;
+using namespace std::chrono_literals;
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t floodRequested = 0;
+
+void OnStop(int) { stopRequested = 1; }
+void OnFlood(int) { floodRequested = 1; }
+
+// Signals are blocked except inside ppoll, so they can only end a wait.
+sigset_t InstallSignals()
+{
+    struct sigaction stop{}, flood{};
+    stop.sa_handler = OnStop;
+    flood.sa_handler = OnFlood;
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGHUP, &stop, nullptr);
+    sigaction(SIGUSR1, &flood, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t blocked, old;
+    sigemptyset(&blocked);
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
+        sigaddset(&blocked, s);
+    sigprocmask(SIG_BLOCK, &blocked, &old);
+    return old;
+}
+
+// 8N1: ten bits a character.
+Clock::duration CharTime(int baud) { return std::chrono::microseconds(10'000'000 / baud); }
+
+class Simulator {
+public:
+    explicit Simulator(const Options& o)
+        : o_(o), detector_(CharTime(o.baud) * 7 / 2), log_(o.log), drift_(o.seed, 400), rng_(o.seed)
+    {
+        sensor_.address = static_cast<std::uint8_t>(o.address);
+        if (o.lineTiming)
+            pacing_.byteTime = CharTime(o.baud);
+        pacing_.pieceBytes = o.splitBytes;
+        pacing_.gap = std::chrono::milliseconds(o.splitGapMs);
+        floodPending_ = o.floodAtStart;
+    }
+
+    bool LogOk() const { return log_.ok(); }
+
+    int Run(int master, const sigset_t& waitMask)
+    {
+        auto nextStray = Clock::now() + std::chrono::milliseconds(o_.strayIntervalMs);
+        auto nextDrift = Clock::now();
+        while (!stopRequested) {
+            auto now = Clock::now();
+            Attach(NobodyAttached(master), master);
+            if (floodRequested) {
+                floodRequested = 0;
+                floodPending_ = true;
+            }
+            if (floodPending_ && attached_) {
+                floodPending_ = false;
+                Flood(now);
+            }
+            if (o_.drift && now >= nextDrift) {
+                sensor_.registers[0] = drift_.Next();
+                nextDrift = now + 1s;
+            }
+            if (!o_.stray.empty() && now >= nextStray) {
+                if (attached_ && tx_.Idle() && !detector_.Deadline())
+                    tx_.Send(o_.stray, now, pacing_, [this] { log_.Bytes("stray", o_.stray); });
+                nextStray = now + std::chrono::milliseconds(o_.strayIntervalMs);
+            }
+
+            // Wait for input, room to write, the next deadline or a signal.
+            auto wake = now + 1s;
+            if (!o_.stray.empty())
+                wake = std::min(wake, nextStray);
+            if (o_.drift)
+                wake = std::min(wake, nextDrift);
+            for (auto d : {detector_.Deadline(), tx_.Deadline()})
+                if (d)
+                    wake = std::min(wake, *d);
+            if (!attached_)
+                wake = std::min(wake, now + 2ms);  // recheck soon: a program opening the port sends at once
+            pollfd p{master, static_cast<short>(POLLIN | (tx_.HasDue(now) ? POLLOUT : 0)), 0};
+            const auto wait = std::max(Clock::duration::zero(), wake - now);
+            const timespec ts{static_cast<time_t>(wait / 1s), static_cast<long>((wait % 1s) / 1ns)};
+            const int ready = ::ppoll(&p, attached_ ? 1 : 0, &ts, &waitMask);
+            if (ready < 0 && errno != EINTR)
+                return 1;
+
+            now = Clock::now();
+            if (ready > 0 && (p.revents & POLLIN))
+                Receive(master, now);
+            if (auto chunk = detector_.Poll(now))
+                Handle(*chunk, now);
+            if (attached_)
+                tx_.WriteDue(master, now);
+            else
+                tx_.Clear();  // a reply to a frame that ended after the port closed
+        }
+        return 0;
+    }
+
+private:
+    // A port that nobody holds open has nobody listening: what was on its way is lost.
+    void Attach(bool nobody, int master)
+    {
+        if (nobody && attached_) {
+            tx_.Clear();
+            tcflush(master, TCOFLUSH);  // drops what the closed port never read
+        }
+        attached_ = !nobody;
+    }
+
+    void Receive(int master, Clock::time_point now)
+    {
+        std::uint8_t buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        for (ssize_t i = 0; i < n; ++i)
+            if (auto chunk = detector_.Feed(buffer[i], now))
+                Handle(*chunk, now);
+    }
+
+    void Handle(const FrameDetector::Chunk& chunk, Clock::time_point now)
+    {
+        if (!chunk.goodCrc) {
+            log_.Bytes("drop", chunk.bytes, chunk.total);
+            return;
+        }
+        log_.Bytes("rx", chunk.bytes);
+        if (!sensor_.Hears(chunk.bytes[0]))
+            return;
+        ++requests_;
+        if (Every(o_.noReplyEvery))
+            return;
+        std::optional<Bytes> reply;
+        if (Every(o_.exceptionEvery) && chunk.bytes[0] != Sensor::kBroadcast)
+            reply = ExceptionReply(ReplyAddress(sensor_, chunk.bytes), chunk.bytes[1],
+                                   static_cast<Exception>(o_.exceptionCode));
+        else
+            reply = Answer(sensor_, chunk.bytes);
+        if (!reply)
+            return;
+        if (Every(o_.badCrcEvery))
+            reply->back() ^= 0xFF;
+        for (int i = 0; i < o_.trailing; ++i)
+            reply->push_back(static_cast<std::uint8_t>(rng_()));
+        tx_.Send(*reply, now + std::chrono::milliseconds(o_.turnaroundMs), pacing_,
+                 [this, sent = *reply] { log_.Bytes("tx", sent); });
+    }
+
+    // Not paced: a flood is about volume, not timing.
+    void Flood(Clock::time_point now)
+    {
+        Bytes noise(static_cast<std::size_t>(o_.floodBytes));
+        for (auto& b : noise)
+            b = static_cast<std::uint8_t>(rng_());
+        const long count = o_.floodBytes;
+        tx_.Send(noise, now, {}, [this, count] { log_.Count("flood", count); });
+    }
+
+    bool Every(int n) const { return n > 0 && requests_ % n == 0; }
+
+    const Options o_;
+    Sensor sensor_;
+    FrameDetector detector_;
+    Transmitter tx_;
+    Transmitter::Pacing pacing_;
+    FrameLog log_;
+    Drift drift_;
+    std::minstd_rand rng_;
+    long requests_ = 0;
+    bool attached_ = false;
+    bool floodPending_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const ParseResult parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!parsed.options) {
+        std::fprintf(stderr, "co2sim: %s\n%s", parsed.error.c_str(), kUsage);
+        return 2;
+    }
+    const Options& o = *parsed.options;
+    const sigset_t waitMask = InstallSignals();
+    Simulator sim(o);
+    if (!sim.LogOk()) {
+        std::fprintf(stderr, "co2sim: cannot write the log %s\n", o.log.c_str());
+        return 1;
+    }
+    const Pty pty = OpenPty();
+    if (pty.master < 0) {
+        std::fprintf(stderr, "co2sim: %s\n", pty.error.c_str());
+        return 1;
+    }
+    if (!o.link.empty()) {
+        ::unlink(o.link.c_str());  // a link left by a sim that was killed
+        if (::symlink(pty.slavePath.c_str(), o.link.c_str()) != 0) {
+            std::fprintf(stderr, "co2sim: cannot link %s\n", o.link.c_str());
+            return 1;
+        }
+    }
+    std::printf("%s\n", pty.slavePath.c_str());
+    std::fflush(stdout);
+
+    const int rc = sim.Run(pty.master, waitMask);
+    if (!o.link.empty())
+        ::unlink(o.link.c_str());
+    ::close(pty.master);
+    return rc;
+}

@@ -1,0 +1,318 @@
+// co2sim over its pseudo-terminal: the replies a sensor gives, and each fault
+// the sim can inject.
+#include "pty_line.h"
+#include "support/sim_process.h"
+
+#include "framing/crc16.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// "01 03 00 02 00 01 crc": hex bytes, "crc" appends the CRC of what precedes
+// it, "??" is any byte (a wildcard in expected replies, 00 in requests).
+struct Pattern {
+    QByteArray bytes;
+    QByteArray wildcard;  // 1 where any byte matches
+};
+
+Pattern Parse(const QString& text)
+{
+    Pattern p;
+    for (const QString& token : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (token == QLatin1String("crc")) {
+            const auto* data = reinterpret_cast<const std::uint8_t*>(p.bytes.constData());
+            const framing::Crc crc = framing::Crc16({data, size_t(p.bytes.size())}, int(p.bytes.size()) - 1);
+            p.bytes.append(char(crc.HiByte)).append(char(crc.LoByte));
+            p.wildcard.append(2, 0);
+        } else {
+            p.bytes.append(token == QLatin1String("??") ? char(0) : char(token.toUInt(nullptr, 16)));
+            p.wildcard.append(token == QLatin1String("??") ? 1 : 0);
+        }
+    }
+    return p;
+}
+
+bool Matches(const Pattern& expected, const QByteArray& got)
+{
+    if (got.size() != expected.bytes.size())
+        return false;
+    for (qsizetype i = 0; i < got.size(); ++i)
+        if (!expected.wildcard[i] && got[i] != expected.bytes[i])
+            return false;
+    return true;
+}
+
+const char* kDefaultRead = "01 03 00 00 00 08 44 0C";
+const char* kDefaultReply = "01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EB";
+
+}  // namespace
+
+class TestCo2Sim : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exchange_data();
+    void exchange();
+    void pacing_data();
+    void pacing();
+    void frameWithAGapIsDiscarded();
+    void strayBytes();
+    void flood_data();
+    void flood();
+    void drift();
+    void linkFollowsTheSim();
+    void survivesThePortClosing();
+    void killedSimHangsUpTheLine();
+};
+
+// Each step is "request > reply"; a reply of "-" means the sim must stay silent.
+void TestCo2Sim::exchange_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("steps");
+    const QString read = QString::fromLatin1(kDefaultRead) + " > " + kDefaultReply;
+
+    QTest::newRow("default read") << QStringList{} << QStringList{read};
+    QTest::newRow("address read at 250 names the own address")
+        << QStringList{} << QStringList{"FA 03 00 00 00 01 91 81 > 01 03 02 01 90 crc"};
+    QTest::newRow("address read with another own address")
+        << QStringList{"--address", "7"} << QStringList{"FA 03 00 00 00 01 91 81 > 07 03 02 01 90 crc"};
+    QTest::newRow("part of the block")
+        << QStringList{} << QStringList{"01 03 00 02 00 03 crc > 01 03 06 27 10 FF 9C 07 D0 15 F7"};
+    QTest::newRow("parameter write echoes and reads back")
+        << QStringList{}
+        << QStringList{"FA 06 0A 00 30 39 crc > FA 06 0A 00 30 39 crc", "01 03 00 02 00 01 crc > 01 03 02 30 39 crc",
+                       "FA 06 0A 00 27 10 85 A5 > FA 06 0A 00 27 10 85 A5", "01 03 00 02 00 01 crc > 01 03 02 27 10 crc"};
+    QTest::newRow("every parameter register lands in its read register")
+        << QStringList{}
+        << QStringList{"FA 06 0A 02 FF 38 crc > FA 06 0A 02 FF 38 crc", "01 06 0A 04 0F A0 crc > 01 06 0A 04 0F A0 crc",
+                       "FA 06 0A 06 01 F4 crc > FA 06 0A 06 01 F4 crc", "FA 06 0A 08 00 0A crc > FA 06 0A 08 00 0A crc",
+                       "FA 06 0A 0A 00 0B crc > FA 06 0A 0A 00 0B crc",
+                       "01 03 00 00 00 08 crc > 01 03 10 01 90 00 00 27 10 FF 38 0F A0 01 F4 00 0A 00 0B crc"};
+    QTest::newRow("address change: old address silent, new one answers")
+        << QStringList{}
+        << QStringList{"01 06 0B 00 00 02 0A 2F > 01 06 0B 00 00 02 0A 2F", QString::fromLatin1(kDefaultRead) + " > -",
+                       "02 03 00 00 00 01 crc > 02 03 02 01 90 crc", "FA 03 00 00 00 01 91 81 > 02 03 02 01 90 crc"};
+    QTest::newRow("address change through 250")
+        << QStringList{}
+        << QStringList{"FA 06 0B 00 00 FA crc > FA 06 0B 00 00 FA crc", "FA 03 00 00 00 01 91 81 > FA 03 02 01 90 crc"};
+    QTest::newRow("broadcast write is carried out unanswered")
+        << QStringList{} << QStringList{"00 06 0A 06 00 64 crc > -", "01 03 00 05 00 01 crc > 01 03 02 00 64 crc"};
+    QTest::newRow("read beyond register 7")
+        << QStringList{} << QStringList{"01 03 00 08 00 01 crc > 01 83 02 C0 F1", "01 03 00 00 00 09 crc > 01 83 02 C0 F1"};
+    QTest::newRow("read count 0 and 126")
+        << QStringList{} << QStringList{"01 03 00 00 00 00 crc > 01 83 03 01 31", "01 03 00 00 00 7E crc > 01 83 03 01 31"};
+    QTest::newRow("read exception at 250 names the own address")
+        << QStringList{} << QStringList{"FA 03 00 08 00 01 crc > 01 83 02 C0 F1"};
+    QTest::newRow("write to unknown registers")
+        << QStringList{}
+        << QStringList{"01 06 0A 01 00 01 crc > 01 86 02 crc", "FA 06 0A 0C 00 01 crc > FA 86 02 crc",
+                       "01 06 00 00 00 01 crc > 01 86 02 crc", "01 06 0B 02 00 01 crc > 01 86 02 crc"};
+    QTest::newRow("address out of range")
+        << QStringList{}
+        << QStringList{"01 06 0B 00 00 00 crc > 01 86 03 crc", "01 06 0B 00 00 FB crc > 01 86 03 crc",
+                       "01 06 0B 00 01 01 crc > 01 86 03 crc", QString::fromLatin1(kDefaultRead) + " > " + kDefaultReply};
+    QTest::newRow("unknown functions")
+        << QStringList{}
+        << QStringList{"01 04 00 00 00 01 crc > 01 84 01 crc", "01 10 0A 00 00 01 02 00 01 crc > 01 90 01 crc",
+                       "01 2B 0E 01 00 crc > 01 AB 01 crc"};
+    QTest::newRow("bad CRC, other address, garbage: no reply")
+        << QStringList{}
+        << QStringList{"01 03 00 00 00 08 44 0D > -", "02 03 00 00 00 08 crc > -", "55 > -",
+                       QString::fromLatin1("55 ") + kDefaultRead + " > -", "01 03 00 00 00 08 44 > -", read};
+    QTest::newRow("--bad-crc-every 2")
+        << QStringList{"--bad-crc-every", "2"}
+        << QStringList{read, QString::fromLatin1(kDefaultRead) + " > 01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 14", read};
+    QTest::newRow("--no-reply-every 2")
+        << QStringList{"--no-reply-every", "2"} << QStringList{read, QString::fromLatin1(kDefaultRead) + " > -", read};
+    QTest::newRow("--exception-every 2")
+        << QStringList{"--exception-every", "2"}
+        << QStringList{read, "FA 06 0A 00 00 01 crc > FA 86 04 crc", "01 03 00 02 00 01 crc > 01 03 02 27 10 crc"};
+    QTest::newRow("--exception-every 1 --exception-code 6")
+        << QStringList{"--exception-every", "1", "--exception-code", "6"}
+        << QStringList{QString::fromLatin1(kDefaultRead) + " > 01 83 06 crc"};
+    QTest::newRow("--trailing 3")
+        << QStringList{"--trailing", "3"} << QStringList{read + " ?? ?? ??"};
+}
+
+void TestCo2Sim::exchange()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, steps);
+    SimProcess sim(options);
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+    PtyLine line(sim.devicePath());
+    QVERIFY(line.isOpen());
+
+    int replies = 0;
+    for (const QString& step : steps) {
+        const QStringList parts = step.split(QLatin1Char('>'));
+        const Pattern request = Parse(parts[0]);
+        const bool silent = parts[1].trimmed() == QLatin1String("-");
+        const qsizetype heard = sim.received().size() + sim.dropped().size();
+        QVERIFY(line.write(request.bytes));
+        if (silent) {
+            // Wait until the sim has taken the frame in; a reply it should not have
+            // sent would then show up in the next step.
+            QTRY_COMPARE_WITH_TIMEOUT(sim.received().size() + sim.dropped().size(), heard + 1, 5000);
+            continue;
+        }
+        const Pattern expected = Parse(parts[1]);
+        const QByteArray got = line.read(int(expected.bytes.size()));
+        QVERIFY2(Matches(expected, got),
+                 qPrintable(QStringLiteral("%1: got %2").arg(step, QString::fromLatin1(got.toHex(' ')))));
+        ++replies;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sim.sent().size(), replies, 5000);
+    QCOMPARE(line.read(1, 200), QByteArray());
+}
+
+// Lower bounds only: a slow machine can only make a reply later.
+void TestCo2Sim::pacing_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("atLeastMs");
+    // 21 reply bytes: 20 byte times between the first and the last.
+    QTest::newRow("--line-timing at 9600") << QStringList{"--line-timing"} << 20;
+    QTest::newRow("--line-timing at 19200") << QStringList{"--line-timing", "--baud", "19200"} << 10;
+    QTest::newRow("--turnaround 300") << QStringList{"--turnaround", "300"} << 300;
+    QTest::newRow("--split 4:100") << QStringList{"--split", "4:100"} << 500;  // six pieces, five gaps
+}
+
+void TestCo2Sim::pacing()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, atLeastMs);
+    SimProcess sim(options);
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+    PtyLine line(sim.devicePath());
+    QVERIFY(line.isOpen());
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(line.write(Parse(QString::fromLatin1(kDefaultRead)).bytes));
+    const QByteArray got = line.read(21);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(Matches(Parse(QString::fromLatin1(kDefaultReply)), got));
+    qInfo("%s: reply complete after %lld ms", QTest::currentDataTag(), elapsed);
+    QVERIFY2(elapsed >= atLeastMs, qPrintable(QString::number(elapsed)));
+}
+
+// A device takes a silence as the end of a frame: two halves are two bad frames.
+void TestCo2Sim::frameWithAGapIsDiscarded()
+{
+    SimProcess sim;
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+    PtyLine line(sim.devicePath());
+    const QByteArray frame = Parse(QString::fromLatin1(kDefaultRead)).bytes;
+    QVERIFY(line.write(frame.left(4)));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.dropped().size(), 1, 5000);
+    QTest::qWait(500);
+    QVERIFY(line.write(frame.mid(4)));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.dropped().size(), 2, 5000);
+    QCOMPARE(sim.dropped(), (QList<QByteArray>{frame.left(4), frame.mid(4)}));
+    QVERIFY(line.write(frame));
+    QVERIFY(Matches(Parse(QString::fromLatin1(kDefaultReply)), line.read(21)));
+}
+
+void TestCo2Sim::strayBytes()
+{
+    SimProcess sim({"--stray", "A55A", "--stray-interval", "50"});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+    PtyLine line(sim.devicePath());
+    QCOMPARE(line.read(6).toHex(), QByteArray("a55aa55aa55a"));
+}
+
+void TestCo2Sim::flood_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("bySignal");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("on SIGUSR1") << QStringList{"--flood", "1048576"} << true << 1048576;
+    QTest::newRow("at start") << QStringList{"--flood", "5000", "--flood-at-start"} << false << 5000;
+}
+
+void TestCo2Sim::flood()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, bySignal);
+    QFETCH(int, bytes);
+    SimProcess sim(options);
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+    PtyLine line(sim.devicePath());
+    if (bySignal)
+        sim.flood();
+    QCOMPARE(line.read(bytes, 60000).size(), bytes);
+    QCOMPARE(line.read(1, 200), QByteArray());
+    // The sim still answers after the flood.
+    QVERIFY(line.write(Parse(QString::fromLatin1(kDefaultRead)).bytes));
+    QVERIFY(Matches(Parse(QString::fromLatin1(kDefaultReply)), line.read(21)));
+}
+
+void TestCo2Sim::drift()
+{
+    SimProcess sim({"--drift"});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+    PtyLine line(sim.devicePath());
+    const QByteArray request = Parse(QStringLiteral("01 03 00 00 00 01 crc")).bytes;
+    QSet<int> values;
+    for (int i = 0; i < 100 && values.size() < 2; ++i) {
+        QVERIFY(line.write(request));
+        const QByteArray reply = line.read(7);
+        QCOMPARE(reply.size(), 7);
+        const int ppm = quint8(reply[3]) << 8 | quint8(reply[4]);
+        QVERIFY2(ppm > 300 && ppm < 500, qPrintable(QString::number(ppm)));
+        values.insert(ppm);
+        if (values.size() < 2)
+            QTest::qWait(200);
+    }
+    QCOMPARE(values.size(), 2);
+}
+
+void TestCo2Sim::linkFollowsTheSim()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyCO2"));
+    {
+        SimProcess sim({"--link", link});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), sim.devicePath());
+        PtyLine line(link);
+        QVERIFY(line.write(Parse(QString::fromLatin1(kDefaultRead)).bytes));
+        QVERIFY(Matches(Parse(QString::fromLatin1(kDefaultReply)), line.read(21)));
+    }
+    QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+}
+
+// The tool closes and reopens its port; the sensor stays.
+void TestCo2Sim::survivesThePortClosing()
+{
+    SimProcess sim;
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+    for (int round = 0; round < 3; ++round) {
+        PtyLine line(sim.devicePath());
+        QVERIFY(line.isOpen());
+        QVERIFY(line.write(Parse(QString::fromLatin1(kDefaultRead)).bytes));
+        QVERIFY(Matches(Parse(QString::fromLatin1(kDefaultReply)), line.read(21)));
+        QTest::qWait(50);
+    }
+    QVERIFY(sim.isRunning());
+}
+
+void TestCo2Sim::killedSimHangsUpTheLine()
+{
+    SimProcess sim;
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+    PtyLine line(sim.devicePath());
+    sim.kill();
+    QVERIFY(!sim.isRunning());
+    QVERIFY(line.hungUp());
+}
+
+QTEST_GUILESS_MAIN(TestCo2Sim)
+#include "test_co2sim.moc"

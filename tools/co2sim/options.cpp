@@ -1,0 +1,155 @@
+#include "options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace co2sim {
+
+const char* const kUsage = R"(usage: co2sim [options]
+Serves a simulated RT3310C/RV3310C CO2 sensor (Modbus RTU) on a pseudo-terminal
+and prints the terminal's device path as its first line.
+
+  --address N          own device address, 1-250 (default 1); 250 is answered too
+  --baud 9600|19200    line speed used for frame silence and --line-timing (9600)
+  --line-timing        send reply bytes at the line's pace (about 1.04 ms a byte at 9600)
+  --drift              CO2 value wanders around 400 ppm instead of staying at 400
+  --turnaround MS      wait before each reply (0)
+  --split N:GAPMS      send replies in pieces of N bytes with GAPMS between pieces
+  --bad-crc-every N    spoil the CRC of every Nth reply
+  --no-reply-every N   leave every Nth request unanswered
+  --exception-every N  answer every Nth request with an exception (see --exception-code)
+  --exception-code C   exception code for --exception-every (default 4, device failure)
+  --stray HEX          bytes (e.g. A55A) sent on the idle line every --stray-interval
+  --stray-interval MS  interval for --stray (default 1000)
+  --trailing N         N random bytes right after each reply
+  --flood N            random bytes sent on SIGUSR1 (default 1048576)
+  --flood-at-start     also send one flood at start
+  --seed N             seed for the random bytes and the drift (default 1)
+  --link PATH          symlink PATH to the device (removed at exit)
+  --log FILE           one line per frame received and sent
+  --help
+)";
+
+namespace {
+
+bool Number(const std::string& text, long low, long high, long& out)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc{} && ptr == end && out >= low && out <= high;
+}
+
+bool HexBytes(const std::string& text, Bytes& out)
+{
+    std::string digits;
+    for (char c : text)
+        if (c != ' ' && c != ',' && c != ':')
+            digits += c;
+    if (digits.empty() || digits.size() % 2 != 0)
+        return false;
+    out.clear();
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        unsigned value = 0;
+        auto [ptr, ec] = std::from_chars(digits.data() + i, digits.data() + i + 2, value, 16);
+        if (ec != std::errc{} || ptr != digits.data() + i + 2)
+            return false;
+        out.push_back(static_cast<std::uint8_t>(value));
+    }
+    return true;
+}
+
+// "N:GAP"
+bool Split(const std::string& text, Options& o)
+{
+    const auto colon = text.find(':');
+    long n = 0, gap = 0;
+    if (colon == std::string::npos || !Number(text.substr(0, colon), 1, 255, n)
+        || !Number(text.substr(colon + 1), 0, 60000, gap))
+        return false;
+    o.splitBytes = static_cast<int>(n);
+    o.splitGapMs = static_cast<int>(gap);
+    return true;
+}
+
+using Setter = std::function<bool(const std::string&, Options&)>;
+
+Setter IntOption(int Options::*field, long low, long high)
+{
+    return [=](const std::string& v, Options& o) {
+        long n = 0;
+        if (!Number(v, low, high, n))
+            return false;
+        o.*field = static_cast<int>(n);
+        return true;
+    };
+}
+
+const std::map<std::string, Setter>& ValueOptions()
+{
+    static const std::map<std::string, Setter> table{
+        {"--address", IntOption(&Options::address, 1, 250)},
+        {"--baud", [](const std::string& v, Options& o) {
+             if (v != "9600" && v != "19200")
+                 return false;
+             o.baud = std::stoi(v);
+             return true;
+         }},
+        {"--turnaround", IntOption(&Options::turnaroundMs, 0, 60000)},
+        {"--split", Split},
+        {"--bad-crc-every", IntOption(&Options::badCrcEvery, 1, 1000000)},
+        {"--no-reply-every", IntOption(&Options::noReplyEvery, 1, 1000000)},
+        {"--exception-every", IntOption(&Options::exceptionEvery, 1, 1000000)},
+        {"--exception-code", IntOption(&Options::exceptionCode, 1, 255)},
+        {"--stray", [](const std::string& v, Options& o) { return HexBytes(v, o.stray); }},
+        {"--stray-interval", IntOption(&Options::strayIntervalMs, 1, 3600000)},
+        {"--trailing", IntOption(&Options::trailing, 1, 4096)},
+        {"--flood", [](const std::string& v, Options& o) { return Number(v, 1, 1L << 30, o.floodBytes); }},
+        {"--seed", [](const std::string& v, Options& o) {
+             long n = 0;
+             if (!Number(v, 0, 0xFFFFFFFFL, n))
+                 return false;
+             o.seed = static_cast<unsigned>(n);
+             return true;
+         }},
+        {"--link", [](const std::string& v, Options& o) { o.link = v; return !v.empty(); }},
+        {"--log", [](const std::string& v, Options& o) { o.log = v; return !v.empty(); }},
+    };
+    return table;
+}
+
+const std::map<std::string, bool Options::*>& Flags()
+{
+    static const std::map<std::string, bool Options::*> table{
+        {"--line-timing", &Options::lineTiming},
+        {"--drift", &Options::drift},
+        {"--flood-at-start", &Options::floodAtStart},
+    };
+    return table;
+}
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args)
+{
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (name == "--help" || name == "-h")
+            return {std::nullopt, "", true};
+        if (auto flag = Flags().find(name); flag != Flags().end()) {
+            o.*(flag->second) = true;
+            continue;
+        }
+        auto option = ValueOptions().find(name);
+        if (option == ValueOptions().end())
+            return {std::nullopt, "unknown option " + name, false};
+        if (i + 1 == args.size())
+            return {std::nullopt, name + " needs a value", false};
+        if (!option->second(args[++i], o))
+            return {std::nullopt, "bad value for " + name + ": " + args[i], false};
+    }
+    return {o, "", false};
+}
+
+}  // namespace co2sim

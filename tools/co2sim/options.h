@@ -1,0 +1,42 @@
+#pragma once
+#include "modbus.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace co2sim {
+
+struct Options {
+    int address = 1;
+    int baud = 9600;
+    bool lineTiming = false;   // pace reply bytes at the baud rate's byte time
+    int turnaroundMs = 0;      // wait before a reply starts
+    int splitBytes = 0;        // 0: a reply goes out in one piece
+    int splitGapMs = 0;
+    int badCrcEvery = 0;       // 0: never
+    int noReplyEvery = 0;
+    int exceptionEvery = 0;
+    int exceptionCode = 4;     // server device failure
+    Bytes stray;               // sent while idle, every strayIntervalMs
+    int strayIntervalMs = 1000;
+    int trailing = 0;          // random bytes after each reply
+    long floodBytes = 1 << 20; // on SIGUSR1, or at start with floodAtStart
+    bool floodAtStart = false;
+    bool drift = false;
+    unsigned seed = 1;
+    std::string link;
+    std::string log;
+};
+
+struct ParseResult {
+    std::optional<Options> options;
+    std::string error;  // empty with options, or for --help (then `usage` is printed)
+    bool help = false;
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+extern const char* const kUsage;
+
+}  // namespace co2sim
