@@ -1,0 +1,376 @@
+#include "serial/serial_control.h"
+
+#include "serial/port_names.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSerialPort>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
+namespace {
+
+// The receive buffer holds at most this much. A flood beyond it (garbage on the
+// line while nobody reads) drops the further bytes and raises comEventRxOver once;
+// the episode ends when Input or a discard makes room again.
+constexpr qsizetype kReceiveBufferCap = 64 * 1024;
+
+// QSerialPort reports EAGAIN as a ResourceError: a full output queue during
+// flush, or a read woken without data (after which it stops reading). On a device
+// that is still there such an error is passed over and reading re-armed. A
+// ReadError on a live device is passed over this many times in a row without a
+// byte read in between; then the device counts as lost, so that a driver that
+// keeps failing cannot make the port spin.
+constexpr int kTransientErrorLimit = 100;
+
+constexpr int kFirstPort = 1;
+constexpr int kLastPort = 255;
+
+// "<baud>,N,8,1" with a positive decimal baud; every other form is refused.
+std::optional<qint32> BaudOf(const QString& settings)
+{
+    const QStringList fields = settings.split(QLatin1Char(','));
+    if (fields.size() != 4 || fields[1].compare(QLatin1String("N"), Qt::CaseInsensitive) != 0
+        || fields[2] != QLatin1String("8") || fields[3] != QLatin1String("1"))
+        return std::nullopt;
+    const QString& digits = fields[0];
+    if (digits.isEmpty() || digits.size() > 9
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const qint32 baud = digits.toInt();
+    if (baud <= 0)
+        return std::nullopt;
+    return baud;
+}
+
+// The event an error of the open port raises; 0 for none. Open failures are
+// answered by setPortOpen's result, not by an event.
+int EventOfError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ReadError:      // a read that failed or returned nothing
+    case QSerialPort::ResourceError:  // the device was removed, or EAGAIN (see OnError)
+        return SerialControl::comEventDeviceLost;
+    case QSerialPort::WriteError:
+    case QSerialPort::UnsupportedOperationError:
+    case QSerialPort::UnknownError:
+        return SerialControl::comEventIoError;
+    default:
+        return 0;
+    }
+}
+
+// Whether the open device has hung up or vanished.
+bool DeviceGone(const QSerialPort& port)
+{
+#ifdef Q_OS_UNIX
+    pollfd p{int(port.handle()), POLLIN, 0};
+    const int ready = ::poll(&p, 1, 0);
+    return ready < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    Q_UNUSED(port);
+    return true;
+#endif
+}
+
+}  // namespace
+
+struct SerialControl::Impl {
+    explicit Impl(SerialControl* owner) : q(owner)
+    {
+        QObject::connect(&port, &QSerialPort::readyRead, q, [this] { OnReadyRead(); });
+        QObject::connect(&port, &QSerialPort::errorOccurred, q,
+                         [this](QSerialPort::SerialPortError e) { OnError(e); });
+    }
+
+    void OnReadyRead()
+    {
+        transientErrors = 0;
+        if (Pull())
+            Enqueue(comEvReceive);
+    }
+
+    // Moves what QSerialPort has read into the receive buffer, up to its cap.
+    bool Pull()
+    {
+        if (!port.isOpen())
+            return false;
+        const QByteArray data = port.readAll();
+        if (data.isEmpty())
+            return false;
+        const qsizetype room = kReceiveBufferCap - rx.size();
+        rx.append(data.left(room));
+        if (data.size() > room && !overflowed) {
+            overflowed = true;
+            Enqueue(comEventRxOver);
+        }
+        return true;
+    }
+
+    void OnError(QSerialPort::SerialPortError error)
+    {
+        if (opening)
+            return;
+        const int event = EventOfError(error);
+        if (event == comEventDeviceLost) {
+            // QSerialPort keeps its read notifier armed after a ReadError and
+            // reports it again at once, forever; the close below ends that. It runs
+            // queued because closing from inside QSerialPort's own notification is
+            // not safe; the flag swallows the repeats until then.
+            if (lossPending || !port.isOpen())
+                return;
+            if (!DeviceGone(port)) {
+                if (error == QSerialPort::ResourceError) {
+                    port.clearError();
+                    port.setReadBufferSize(port.readBufferSize());  // restarts reading
+                    return;
+                }
+                if (++transientErrors < kTransientErrorLimit) {
+                    port.clearError();
+                    return;
+                }
+            }
+            lossPending = true;
+            const quint64 generation = openGeneration;
+            QMetaObject::invokeMethod(q, [this, generation] {
+                lossPending = false;
+                if (generation != openGeneration || !port.isOpen())
+                    return;
+                Close();
+                Enqueue(comEventDeviceLost);
+            }, Qt::QueuedConnection);
+            return;
+        }
+        if (error == QSerialPort::WriteError) {
+            writeFailed = true;
+            // A write that keeps failing would be retried by QSerialPort on every
+            // write notification; dropping the pending output stops that.
+            if (port.isOpen())
+                port.clear(QSerialPort::Output);
+        }
+        if (event != 0)
+            Enqueue(event);
+    }
+
+    void Close()
+    {
+        port.close();
+        port.clearError();
+        rx.clear();
+        overflowed = false;
+    }
+
+    bool ReceiveDue() const { return rThreshold > 0 && port.isOpen() && Waiting() >= rThreshold; }
+
+    qsizetype Waiting() const { return rx.size() + (port.isOpen() ? port.bytesAvailable() : 0); }
+
+    void Discarded()
+    {
+        rx.clear();
+        overflowed = false;
+    }
+
+    // Events are delivered from the event loop, never from inside a setter or a
+    // QSerialPort signal: a command that sets RThreshold runs to its end before its
+    // receive event, the handler may reopen or close the port, and QSerialPort
+    // does not report readyRead again while its own readyRead is still being
+    // handled (a modal box in the handler would otherwise miss the bytes).
+    void Enqueue(int event)
+    {
+        if (event == comEvReceive && queue.contains(comEvReceive))
+            return;
+        queue.append(event);
+        SchedulePump();
+    }
+
+    void SchedulePump()
+    {
+        if (pumpScheduled)
+            return;
+        pumpScheduled = true;
+        QMetaObject::invokeMethod(q, [this] {
+            pumpScheduled = false;
+            Pump();
+        }, Qt::QueuedConnection);
+    }
+
+    // One event at a time: an event that comes up while a handler runs (in a
+    // nested event loop) waits until that handler has returned. A receive event
+    // is raised only if enough bytes still wait when its turn comes.
+    // Events raised by the handlers themselves (say, setting RThreshold while
+    // bytes wait) go to the next turn of the event loop, so a handler that keeps
+    // raising them cannot hold the loop.
+    void Pump()
+    {
+        if (delivering)
+            return;
+        const QList<int> due = std::exchange(queue, {});
+        for (const int event : due) {
+            if (event == comEvReceive && !ReceiveDue())
+                continue;
+            const QPointer<SerialControl> alive(q);
+            commEvent = event;
+            delivering = true;
+            Q_EMIT q->OnComm();
+            if (!alive)
+                return;  // the handler destroyed the control
+            delivering = false;
+        }
+        if (!queue.isEmpty())
+            SchedulePump();
+    }
+
+    SerialControl* q;
+    QSerialPort port;
+    int commPort = 1;
+    QString settings = QStringLiteral("9600,N,8,1");
+    qint32 baud = 9600;
+    int inputMode = 0;
+    int inputLen = 0;
+    int sThreshold = 0;
+    int rThreshold = 0;
+    int commEvent = 0;
+    int transientErrors = 0;
+    QByteArray rx;
+    QList<int> queue;
+    quint64 openGeneration = 0;
+    bool overflowed = false;
+    bool opening = false;
+    bool lossPending = false;
+    bool pumpScheduled = false;
+    bool delivering = false;
+    bool writeFailed = false;
+};
+
+SerialControl::SerialControl(QObject* parent) : QObject(parent), d(new Impl(this)) {}
+
+SerialControl::~SerialControl()
+{
+    // Closing the port on the way out must not reach the half-destroyed state.
+    QObject::disconnect(&d->port, nullptr, this, nullptr);
+    delete d;
+}
+
+int SerialControl::CommPort() const { return d->commPort; }
+
+bool SerialControl::setCommPort(int port)
+{
+    if (port < kFirstPort || port > kLastPort)
+        return false;
+    d->commPort = port;
+    return true;
+}
+
+QString SerialControl::Settings() const { return d->settings; }
+
+bool SerialControl::setSettings(const QString& settings)
+{
+    const std::optional<qint32> baud = BaudOf(settings);
+    if (!baud)
+        return false;
+    d->settings = settings;
+    d->baud = *baud;
+    return true;
+}
+
+bool SerialControl::PortOpen() const { return d->port.isOpen(); }
+
+bool SerialControl::setPortOpen(bool open)
+{
+    if (!open) {
+        if (d->port.isOpen())
+            d->Close();
+        return true;
+    }
+    if (d->port.isOpen())
+        return true;  // already open: stays as it is, settings included
+    d->port.setPortName(DeviceName());
+    d->port.setBaudRate(d->baud);
+    d->port.setDataBits(QSerialPort::Data8);
+    d->port.setParity(QSerialPort::NoParity);
+    d->port.setStopBits(QSerialPort::OneStop);
+    d->port.setFlowControl(QSerialPort::NoFlowControl);
+    d->opening = true;
+    const bool opened = d->port.open(QIODevice::ReadWrite);
+    d->opening = false;
+    if (!opened) {
+        d->port.clearError();
+        return false;
+    }
+    ++d->openGeneration;
+    d->transientErrors = 0;
+    d->Discarded();
+    return true;
+}
+
+int SerialControl::InputMode() const { return d->inputMode; }
+void SerialControl::setInputMode(int mode) { d->inputMode = mode; }
+int SerialControl::InputLen() const { return d->inputLen; }
+void SerialControl::setInputLen(int len) { d->inputLen = len; }
+
+int SerialControl::InBufferCount() const { return static_cast<int>(d->Waiting()); }
+
+void SerialControl::setInBufferCount(int count)
+{
+    if (count != 0)
+        return;  // only a discard is meaningful
+    d->Discarded();
+    if (!d->port.isOpen())
+        return;
+    // Flushes the driver's queue too, then drops whatever QSerialPort had read already.
+    d->port.clear(QSerialPort::Input);
+    d->port.readAll();
+}
+
+int SerialControl::OutBufferCount() const
+{
+    return d->port.isOpen() ? static_cast<int>(d->port.bytesToWrite()) : 0;
+}
+
+void SerialControl::setOutBufferCount(int count)
+{
+    if (count == 0 && d->port.isOpen())
+        d->port.clear(QSerialPort::Output);
+}
+
+int SerialControl::SThreshold() const { return d->sThreshold; }
+void SerialControl::setSThreshold(int threshold) { d->sThreshold = std::max(threshold, 0); }
+
+int SerialControl::RThreshold() const { return d->rThreshold; }
+
+void SerialControl::setRThreshold(int threshold)
+{
+    d->rThreshold = std::max(threshold, 0);
+    // Bytes that already wait count as arrived for the new threshold.
+    if (d->rThreshold > 0)
+        d->Enqueue(comEvReceive);
+}
+
+bool SerialControl::Output(const QByteArray& bytes)
+{
+    if (!d->port.isOpen())
+        return false;
+    d->writeFailed = false;
+    const bool accepted = d->port.write(bytes) == bytes.size();
+    // Hands the bytes to the driver now rather than at the next write notification.
+    d->port.flush();
+    return accepted && !d->writeFailed;
+}
+
+QByteArray SerialControl::Input()
+{
+    d->Pull();
+    QByteArray bytes = std::move(d->rx);
+    d->Discarded();
+    return bytes;
+}
+
+int SerialControl::CommEvent() const { return d->commEvent; }
+
+QString SerialControl::DeviceName() const { return PortDeviceName(d->commPort); }

@@ -1,0 +1,440 @@
+#include "serial/serial_control.h"
+#include "support/pty.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <termios.h>
+#include <time.h>
+
+namespace {
+
+constexpr int kPort = 9;
+constexpr int kReceiveBufferCap = 64 * 1024;
+
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+
+void PointPortAt(const QString& device) { qputenv("CO2TOOL_COM9", device.toLocal8Bit()); }
+
+// Lets posted work (the control delivers its events from the event loop) run.
+void Settle() { QTest::qWait(50); }
+
+QByteArray Pattern(qsizetype size, int step)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * step) % 251);
+    return bytes;
+}
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Line speed of the pseudo-terminal: the master reports the termios of its slave.
+speed_t LineSpeed(const Pty& pty)
+{
+    termios t{};
+    if (tcgetattr(pty.MasterFd(), &t) != 0)
+        return B0;
+    return cfgetospeed(&t);
+}
+
+// A serial control on a fresh pseudo-terminal, recording the kind of every event.
+struct Line {
+    Line()
+    {
+        QObject::connect(&control, &SerialControl::OnComm, &control,
+                         [this] { events.append(control.CommEvent()); });
+        PointPortAt(pty.SlavePath());
+        control.setCommPort(kPort);
+    }
+    bool Open() { return pty.IsOpen() && control.setPortOpen(true); }
+
+    Pty pty;
+    SerialControl control;
+    QList<int> events;
+};
+
+enum class AfterNestedLoop { Keep, Discard, Close };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(AfterNestedLoop)
+
+class TestSerialControl : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void closedPortAcceptsConfiguration()
+    {
+        PointPortAt(QStringLiteral("/dev/co2tool-no-such-device"));
+        SerialControl control;
+        int events = 0;
+        connect(&control, &SerialControl::OnComm, this, [&] { ++events; });
+
+        QVERIFY(control.setCommPort(kPort));
+        QVERIFY(control.setSettings(QStringLiteral("9600,N,8,1")));
+        control.setInputMode(1);
+        control.setInputLen(0);
+        control.setInBufferCount(0);
+        control.setOutBufferCount(0);
+        control.setSThreshold(0);
+        control.setRThreshold(1);
+        QVERIFY(control.setPortOpen(false));
+        Settle();
+
+        QVERIFY(!control.PortOpen());
+        QCOMPARE(control.Settings(), QStringLiteral("9600,N,8,1"));
+        QCOMPARE(control.InputMode(), 1);
+        QCOMPARE(control.InputLen(), 0);
+        QCOMPARE(control.SThreshold(), 0);
+        QCOMPARE(control.RThreshold(), 1);
+        QCOMPARE(control.InBufferCount(), 0);
+        QCOMPARE(control.OutBufferCount(), 0);
+        QVERIFY(!control.Output(Hex("010300000008440C")));
+        QVERIFY(control.Input().isEmpty());
+        QCOMPARE(events, 0);
+    }
+
+    void receiveThreshold_data()
+    {
+        QTest::addColumn<int>("threshold");
+        QTest::addColumn<bool>("setAfterArrival");
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QList<int>>("eventsAfterEach");
+        QTest::addColumn<int>("eventsAtEnd");
+
+        const QByteArray seven = Hex("01030200077186");
+        QTest::newRow("below") << 7 << false << QList{seven.left(6)} << QList{0} << 0;
+        QTest::newRow("at") << 7 << false << QList{seven} << QList{1} << 1;
+        QTest::newRow("above") << 7 << false << QList{seven + Hex("0A0B")} << QList{1} << 1;
+        QTest::newRow("off") << 0 << false << QList{seven} << QList{0} << 0;
+        QTest::newRow("split arrival") << 7 << false << QList{seven.left(3), seven.mid(3)} << QList{0, 1} << 1;
+        QTest::newRow("each arrival while enough wait")
+            << 2 << false << QList{seven.left(2), seven.mid(2, 1)} << QList{1, 2} << 2;
+        QTest::newRow("set while enough wait") << 5 << true << QList{seven} << QList{0} << 1;
+        QTest::newRow("set while too few wait") << 9 << true << QList{seven} << QList{0} << 0;
+    }
+
+    void receiveThreshold()
+    {
+        QFETCH(int, threshold);
+        QFETCH(bool, setAfterArrival);
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QList<int>, eventsAfterEach);
+        QFETCH(int, eventsAtEnd);
+
+        Line line;
+        QVERIFY(line.Open());
+        line.control.setRThreshold(setAfterArrival ? 0 : threshold);
+        int waiting = 0;
+        for (qsizetype i = 0; i < chunks.size(); ++i) {
+            QVERIFY(line.pty.Write(chunks[i]));
+            waiting += int(chunks[i].size());
+            QTRY_COMPARE(line.control.InBufferCount(), waiting);
+            Settle();
+            QCOMPARE(line.events.size(), eventsAfterEach[i]);
+        }
+        if (setAfterArrival)
+            line.control.setRThreshold(threshold);
+        Settle();
+        QCOMPARE(line.events, QList<int>(eventsAtEnd, SerialControl::comEvReceive));
+    }
+
+    void inputTakesEverythingWaiting()
+    {
+        Line line;
+        QVERIFY(line.Open());
+        const QList<QByteArray> chunks{Hex("0103"), Hex("10019000"), Hex("0027"), Pattern(300, 3)};
+        QByteArray all;
+        for (const QByteArray& chunk : chunks) {
+            QVERIFY(line.pty.Write(chunk));
+            all += chunk;
+            QTRY_COMPARE(line.control.InBufferCount(), int(all.size()));
+        }
+        QCOMPARE(line.control.Input(), all);
+        QCOMPARE(line.control.InBufferCount(), 0);
+        QVERIFY(line.control.Input().isEmpty());
+    }
+
+    void discardWaitingInput_data()
+    {
+        QTest::addColumn<bool>("letArrive");
+        QTest::newRow("received already") << true;
+        QTest::newRow("still in the driver") << false;
+    }
+
+    void discardWaitingInput()
+    {
+        QFETCH(bool, letArrive);
+        Line line;
+        QVERIFY(line.Open());
+        line.control.setRThreshold(1);
+        const QByteArray stale = Pattern(200, 5);
+        QVERIFY(line.pty.Write(stale));
+        if (letArrive)
+            QTRY_COMPARE(line.control.InBufferCount(), int(stale.size()));
+        line.control.setInBufferCount(0);
+        QCOMPARE(line.control.InBufferCount(), 0);
+        line.events.clear();
+
+        // The next bytes are the only ones that ever show up.
+        QVERIFY(line.pty.Write(Hex("AA")));
+        QTRY_COMPARE(line.events.size(), 1);
+        QCOMPARE(line.control.Input(), Hex("AA"));
+        Settle();
+        QCOMPARE(line.control.InBufferCount(), 0);
+        QCOMPARE(line.events, QList<int>{SerialControl::comEvReceive});
+    }
+
+    void outputKeepsOrder_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::newRow("one frame") << QList{Hex("010300000008440C")};
+        QTest::newRow("frames in a row")
+            << QList{Hex("010300000008440C"), Hex("FA060A0003E8"), Hex("00"), Hex("FA0300010001")};
+        // More than the driver takes at once: QSerialPort reports the full queue as
+        // a ResourceError, which must not count as a lost device.
+        QTest::newRow("large blocks") << QList{Pattern(5000, 1), Pattern(20000, 7), Pattern(3, 11)};
+    }
+
+    void outputKeepsOrder()
+    {
+        QFETCH(QList<QByteArray>, writes);
+        Line line;
+        QVERIFY(line.Open());
+        QByteArray all;
+        for (const QByteArray& bytes : writes) {
+            QVERIFY(line.control.Output(bytes));
+            all += bytes;
+        }
+        QCOMPARE(line.pty.Read(all.size()), all);
+    }
+
+    void settingsString_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("9600") << "9600,N,8,1" << true;
+        QTest::newRow("19200") << "19200,N,8,1" << true;
+        QTest::newRow("lower-case parity") << "9600,n,8,1" << true;
+        QTest::newRow("even parity") << "9600,E,8,1" << false;
+        QTest::newRow("7 data bits") << "9600,N,7,1" << false;
+        QTest::newRow("2 stop bits") << "9600,N,8,2" << false;
+        QTest::newRow("missing field") << "9600,N,8" << false;
+        QTest::newRow("zero baud") << "0,N,8,1" << false;
+        QTest::newRow("negative baud") << "-9600,N,8,1" << false;
+        QTest::newRow("not a number") << "fast,N,8,1" << false;
+        QTest::newRow("blank before") << " 9600,N,8,1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void settingsString()
+    {
+        QFETCH(QString, settings);
+        QFETCH(bool, accepted);
+        SerialControl control;
+        QVERIFY(control.setSettings(QStringLiteral("4800,N,8,1")));
+        QCOMPARE(control.setSettings(settings), accepted);
+        QCOMPARE(control.Settings(), accepted ? settings : QStringLiteral("4800,N,8,1"));
+    }
+
+    void settingsApplyAtNextOpen_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<uint>("firstSpeed");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<uint>("secondSpeed");
+        QTest::newRow("9600 then 19200") << "9600,N,8,1" << uint(B9600) << "19200,N,8,1" << uint(B19200);
+        QTest::newRow("19200 then 9600") << "19200,N,8,1" << uint(B19200) << "9600,N,8,1" << uint(B9600);
+    }
+
+    void settingsApplyAtNextOpen()
+    {
+        QFETCH(QString, first);
+        QFETCH(uint, firstSpeed);
+        QFETCH(QString, second);
+        QFETCH(uint, secondSpeed);
+        Line line;
+        QVERIFY(line.control.setSettings(first));
+        QVERIFY(line.Open());
+        QCOMPARE(uint(LineSpeed(line.pty)), firstSpeed);
+
+        QVERIFY(line.control.setSettings(second));
+        QCOMPARE(uint(LineSpeed(line.pty)), firstSpeed);  // not while open
+
+        QVERIFY(line.control.setPortOpen(false));
+        QVERIFY(line.control.setPortOpen(true));
+        QCOMPARE(uint(LineSpeed(line.pty)), secondSpeed);
+    }
+
+    void openFails_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("missing device") << false;
+        QTest::newRow("held by another process") << true;
+    }
+
+    void openFails()
+    {
+        QFETCH(bool, held);
+        Line line;
+        QProcess holder;
+        if (held) {
+            holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/serial_port_holder"),
+                         {line.pty.SlavePath()});
+            QVERIFY2(holder.waitForReadyRead(10000), holder.readAllStandardError().constData());
+            QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        } else {
+            PointPortAt(QStringLiteral("/dev/co2tool-no-such-device"));
+        }
+
+        QVERIFY(!line.control.setPortOpen(true));
+        QVERIFY(!line.control.PortOpen());
+        QVERIFY(!line.control.Output(Hex("01")));
+        Settle();
+        QVERIFY(line.events.isEmpty());
+
+        if (held) {
+            // Once the other program lets go, the same open succeeds.
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+            QCOMPARE(holder.exitCode(), 0);
+            QVERIFY(line.control.setPortOpen(true));
+            QVERIFY(line.control.PortOpen());
+        }
+    }
+
+    void deviceVanishes_data()
+    {
+        QTest::addColumn<QByteArray>("unread");
+        QTest::newRow("idle") << QByteArray();
+        QTest::newRow("with bytes waiting") << Hex("0103020007");
+    }
+
+    void deviceVanishes()
+    {
+        QFETCH(QByteArray, unread);
+        Line line;
+        QVERIFY(line.Open());
+        if (!unread.isEmpty()) {
+            QVERIFY(line.pty.Write(unread));
+            QTRY_COMPARE(line.control.InBufferCount(), int(unread.size()));
+        }
+        line.control.setRThreshold(1);
+        Settle();
+        line.events.clear();
+
+        line.pty.CloseMaster();
+        QTRY_VERIFY(!line.control.PortOpen());
+        QTRY_COMPARE(line.events.size(), 1);
+        QCOMPARE(line.events.first(), int(SerialControl::comEventDeviceLost));
+        QCOMPARE(line.control.CommEvent(), int(SerialControl::comEventDeviceLost));
+
+        // Afterwards the program idles: no further events, no spinning.
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuBefore = CpuSeconds();
+        QTest::qWait(500);
+        const double cpu = CpuSeconds() - cpuBefore;
+        const double elapsed = double(wall.elapsed()) / 1000;
+        qInfo("after the loss: %.3f s of CPU in %.3f s", cpu, elapsed);
+        QVERIFY2(cpu < elapsed / 2, "the event loop spins after the device vanished");
+        QCOMPARE(line.events.size(), 1);
+        QCOMPARE(line.control.InBufferCount(), 0);
+        QVERIFY(!line.control.Output(Hex("01")));
+        QVERIFY(!line.control.setPortOpen(true));  // the device is gone
+    }
+
+    void handlerWithNestedEventLoop_data()
+    {
+        QTest::addColumn<AfterNestedLoop>("after");
+        QTest::addColumn<QList<QByteArray>>("inputs");
+        QTest::addColumn<bool>("openAtEnd");
+        const QByteArray first = Hex("0103020007");
+        const QByteArray second = Hex("7186");
+        QTest::newRow("later bytes wait") << AfterNestedLoop::Keep << QList{first, second} << true;
+        QTest::newRow("later bytes discarded") << AfterNestedLoop::Discard << QList{first} << true;
+        QTest::newRow("port closed") << AfterNestedLoop::Close << QList{first} << false;
+    }
+
+    // The handler reads, then spins a nested event loop (as a modal box would)
+    // while more bytes arrive; the next event waits until the handler has returned.
+    void handlerWithNestedEventLoop()
+    {
+        QFETCH(AfterNestedLoop, after);
+        QFETCH(QList<QByteArray>, inputs);
+        QFETCH(bool, openAtEnd);
+        Line line;
+        QVERIFY(line.Open());
+        line.control.setRThreshold(1);
+        const QByteArray second = Hex("7186");
+
+        QList<QByteArray> got;
+        int depth = 0;
+        int deepest = 0;
+        bool arrivedInNestedLoop = false;
+        connect(&line.control, &SerialControl::OnComm, this, [&] {
+            deepest = std::max(deepest, ++depth);
+            got.append(line.control.Input());
+            if (got.size() == 1) {
+                line.pty.Write(second);
+                QEventLoop loop;
+                QTimer poll;
+                const QDeadlineTimer deadline(10000);
+                connect(&poll, &QTimer::timeout, &loop, [&] {
+                    if (line.control.InBufferCount() >= second.size() || deadline.hasExpired())
+                        loop.quit();
+                });
+                poll.start(1);
+                loop.exec();
+                arrivedInNestedLoop = line.control.InBufferCount() == second.size();
+                if (after == AfterNestedLoop::Discard)
+                    line.control.setInBufferCount(0);
+                if (after == AfterNestedLoop::Close)
+                    line.control.setPortOpen(false);
+            }
+            --depth;
+        });
+
+        QVERIFY(line.pty.Write(inputs.first()));
+        QTRY_COMPARE(got.size(), inputs.size());
+        Settle();
+        QCOMPARE(got, inputs);
+        QVERIFY(arrivedInNestedLoop);
+        QCOMPARE(deepest, 1);
+        QCOMPARE(line.control.PortOpen(), openAtEnd);
+        QCOMPARE(line.events, QList<int>(inputs.size(), SerialControl::comEvReceive));
+    }
+
+    // A flood while nobody reads keeps the buffer at its cap, keeps the first
+    // bytes, and raises one overflow event per episode.
+    void floodStaysBounded()
+    {
+        Line line;
+        QVERIFY(line.Open());
+        const QByteArray flood = Pattern(4 * kReceiveBufferCap, 7);
+
+        QVERIFY(line.pty.Write(flood));
+        QTRY_COMPARE(line.control.InBufferCount(), kReceiveBufferCap);
+        Settle();
+        QCOMPARE(line.events, QList<int>{SerialControl::comEventRxOver});
+        QCOMPARE(line.control.Input(), flood.left(kReceiveBufferCap));
+
+        QVERIFY(line.pty.Write(Pattern(4 * kReceiveBufferCap, 13)));
+        QTRY_COMPARE(line.control.InBufferCount(), kReceiveBufferCap);
+        Settle();
+        QCOMPARE(line.control.InBufferCount(), kReceiveBufferCap);
+        QCOMPARE(line.events, QList<int>(2, SerialControl::comEventRxOver));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSerialControl)
+#include "test_serial_control.moc"
