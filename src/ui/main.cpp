@@ -1,12 +1,16 @@
+#include "ui/dialog_boxes.h"
+#include "ui/layout.h"
+#include "ui/main_window.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("RT3310C及RV3310C系列VantrelCO2传感器工具软件"));
-    window.resize(607, 454);
-    window.show();
+    DialogBoxes boxes;
+    MainWindow frmMain(boxes);
+    boxes.setParent(&frmMain);
+    CentreOnScreen(frmMain);
+    frmMain.show();
     return app.exec();
 }

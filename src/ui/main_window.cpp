@@ -1,0 +1,47 @@
+#include "ui/main_window.h"
+
+#include "operations/address_commands.h"
+#include "operations/cyclic_polling.h"
+#include "operations/parameter_write.h"
+#include "operations/register_read.h"
+#include "operations/reply_handler.h"
+#include "serial/port_management.h"
+#include "ui/chosen_entry.h"
+#include "ui/layout.h"
+#include "ui/startup.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+MainWindow::MainWindow(MessageBoxes& boxes, QWidget* parent)
+    : QWidget(parent), ui_(BuildLayout(*this)), context_{ui_, state_, comm_, timer_, boxes}
+{
+    Wire();
+    Load();
+}
+
+void MainWindow::Wire()
+{
+    Context& c = context_;
+    const auto onClick = [this](QPushButton* button, auto handler) {
+        connect(button, &QPushButton::clicked, this, handler);
+    };
+    onClick(ui_.cmdCom, [&c] { PortButton(c); });
+    onClick(ui_.comDoOnce, [&c] { RegisterRead(c); });
+    onClick(ui_.cmdOneM, [&c] { StartPolling(c); });
+    onClick(ui_.cmdStopOnce, [&c] { StopPolling(c); });
+    onClick(ui_.cmdChangeID, [&c] { AddressChange(c); });
+    onClick(ui_.cmdReadAdd, [&c] { AddressRead(c); });
+    for (int row = 0; row < static_cast<int>(ui_.cmdSet.size()); ++row)
+        onClick(ui_.cmdSet[static_cast<std::size_t>(row)], [&c, row] { ParameterWrite(c, row); });
+
+    OnEntryChosen(*ui_.Combo1, [&c](int) { PortSelection(c); });
+    OnEntryChosen(*ui_.Combo2, [&c](int) { BaudChoice(c); });
+    connect(&timer_, &PollTimer::Tick, this, [&c] { PollTick(c); });
+    connect(&comm_, &SerialControl::OnComm, this, [&c] { ReplyHandler(c); });
+}
+
+void MainWindow::Load()
+{
+    StartUp(context_);
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include "hex_bytes.h"
+#include "recorded_boxes.h"
+#include "sim_process.h"
+#include "ui/main_window.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <memory>
+
+class QPushButton;
+class QLineEdit;
+
+// The real window on the offscreen platform, its COM1 pointed at a simulated
+// sensor on a pseudo-terminal (or at a device that does not exist), message
+// boxes recorded.
+class WindowFixture {
+public:
+    enum class Com1 { Sim, Missing };
+    explicit WindowFixture(const QStringList& simOptions = {}, Com1 com1 = Com1::Sim);
+    ~WindowFixture();
+
+    MainWindow& window() { return *window_; }
+    Controls& ui() { return window_->ui(); }
+    SharedState& state() { return window_->state(); }
+    SerialControl& comm() { return window_->MSComm1(); }
+    Context& context() { return window_->context(); }
+    SimProcess& sim() { return *sim_; }
+    RecordedBoxes& boxes() { return boxes_; }
+
+    // The image of the link indicator in front: the last of the three among
+    // Picture2's children.
+    QString FrontImage() const;
+
+    void Click(QPushButton* button);
+    void Type(QLineEdit* box, const QString& text);  // replaces the box's text
+
+    // Sends a default read and waits for its reply, so that everything the
+    // sim received before it has surely arrived. Returns the frames the sim
+    // received before that read.
+    QList<QByteArray> ReceivedBeforeNextRead();
+
+private:
+    std::unique_ptr<SimProcess> sim_;
+    RecordedBoxes boxes_;
+    std::unique_ptr<MainWindow> window_;
+};
