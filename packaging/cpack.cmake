@@ -1,0 +1,39 @@
+# The package: a .deb on Linux, a zip of the deployed folder on Windows.
+set(CPACK_PACKAGE_NAME co2tool)
+set(CPACK_PACKAGE_VENDOR "co2tool team")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Commissioning tool for RT3310C/RV3310C CO2 sensors (Modbus RTU)")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY co2tool)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # co2tool_<version>_<arch>.deb
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "co2tool team <co2tool@example.org>")
+  set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # Listed by hand: the binary links Widgets and Core directly, but needs Gui
+  # and SerialPort through them, a platform plugin to show a window at all,
+  # and a CJK font because every text of the window is Chinese. The package
+  # test compares this list with what dpkg-shlibdeps finds in the binaries.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), qt6-qpa-plugins, fonts-noto-cjk")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Reads and configures RT3310C and RV3310C carbon-dioxide sensors over a
+serial line (Modbus RTU, 9600 baud, 8N1): reads up to eight registers once
+or at an interval, writes the range scaling, offset, range maximum and
+alarm limit, changes and reads the bus address, and shows every request
+and reply in hexadecimal. The window is in simplified Chinese.
+.
+Also contains co2sim, a simulated sensor on a pseudo-terminal for training.
+.
+Serial ports: the user must be in the dialout group
+(sudo adduser $USER dialout, then log out and in again). Port n is
+/dev/ttyS<n-1>, or the device named by the environment variable
+CO2TOOL_COM<n>. See /usr/share/doc/co2tool/README.Debian.")
+endif()
+
+include(CPack)

@@ -1,0 +1,47 @@
+# Install rules and the Debian package. Included last from the top-level
+# CMakeLists.txt, so every target already exists here.
+#
+# What is installed, and nothing more: the two programs, the desktop entry, the
+# icon at its square sizes, and the package notes. The static libraries, the
+# tests and the build-time icon generator stay in the build folder.
+include(GNUInstallDirs)
+
+install(TARGETS co2tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The simulated sensor needs pseudo-terminals, so it exists on POSIX systems only.
+if(TARGET co2sim)
+  install(TARGETS co2sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# Icons are drawn at build time (target co2tool-icons, part of ALL) into icons/
+# of the build folder.
+set(CO2_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+set(CO2_ICON_SIZES 16 24 32 48)
+
+if(UNIX AND NOT APPLE)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/co2tool.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+  # Only the square sizes go into hicolor; the 240x229 picture is not square
+  # and the theme has no place for it, so it is not installed.
+  if(TARGET co2tool-icons)
+    foreach(size IN LISTS CO2_ICON_SIZES)
+      install(FILES ${CO2_ICON_DIR}/co2tool-${size}.png
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+              RENAME co2tool.png)
+    endforeach()
+  endif()
+
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/README.Debian
+                ${CMAKE_SOURCE_DIR}/docs/guide.zh-CN.md
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The guide shows the window; the picture is made by scripts/screenshot.sh.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/docs/screenshot.png)
+    install(FILES ${CMAKE_SOURCE_DIR}/docs/screenshot.png DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
+endif()
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows/windows.cmake)
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/cpack.cmake)
