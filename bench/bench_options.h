@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// "--name value" pairs of a bench program's command line, with defaults.
+class BenchOptions {
+public:
+    BenchOptions(int argc, char** argv)
+    {
+        for (int i = 1; i < argc; ++i)
+            args_ << QString::fromLocal8Bit(argv[i]);
+    }
+
+    int Int(const QString& name, int fallback) const
+    {
+        const qsizetype at = args_.indexOf(name);
+        bool ok = false;
+        const int value = at >= 0 && at + 1 < args_.size() ? args_[at + 1].toInt(&ok) : 0;
+        return ok ? value : fallback;
+    }
+
+private:
+    QStringList args_;
+};
