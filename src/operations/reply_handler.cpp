@@ -19,12 +19,20 @@ void ShowValues(Context& c, const QByteArray& reply)
     // cut or corrupted one would otherwise appear as readings.
     if (!framing::IsSoundReadReply(reply))
         return;
+    // While polling most values repeat: a box is touched only when what it
+    // shows changes, so a steady reading costs no relayout or repaint.
     const framing::RegisterDecoding decoding = framing::DecodeRegisters(reply, c.ui.txtStartID->text());
-    for (const framing::BoxWrite& write : decoding.writes)
-        c.ui.txtValue[static_cast<std::size_t>(write.box)]->setText(write.text);
+    for (const framing::BoxWrite& write : decoding.writes) {
+        QLineEdit* edit = c.ui.txtValue[static_cast<std::size_t>(write.box)];
+        if (edit->text() != write.text)
+            edit->setText(write.text);
+    }
     for (int box : decoding.blackBoxes) {
         QLineEdit* edit = c.ui.txtValue[static_cast<std::size_t>(box)];
         QPalette palette = edit->palette();
+        if (palette.color(QPalette::Active, QPalette::Text) == Qt::black
+            && palette.color(QPalette::Inactive, QPalette::Text) == Qt::black)
+            continue;
         palette.setColor(QPalette::Text, Qt::black);
         edit->setPalette(palette);
     }

@@ -28,7 +28,10 @@ QByteArray Bytes(const framing::Frame& frame)
 void ShowRequest(Context& c, const framing::Frame& frame)
 {
     c.state.CmdText += framing::FrameText(frame);
-    c.ui.txtCommand->setPlainText(c.state.CmdText);
+    // Polling sends the same request again and again; relaying out the same
+    // text on every tick is work the display does not need.
+    if (c.ui.txtCommand->toPlainText() != c.state.CmdText)
+        c.ui.txtCommand->setPlainText(c.state.CmdText);
 }
 
 void WriteIfOpen(Context& c, const framing::Frame& frame)

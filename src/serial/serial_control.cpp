@@ -92,7 +92,10 @@ struct SerialControl::Impl {
     void OnReadyRead()
     {
         transientErrors = 0;
-        if (Pull())
+        // Below the threshold nothing is raised: a reply trickling in byte by
+        // byte then costs no queued event per byte. (Setting the threshold
+        // raises the event itself when enough bytes already wait.)
+        if (Pull() && ReceiveDue())
             Enqueue(comEvReceive);
     }
 

@@ -1,34 +1,50 @@
 #include "ui/chosen_entry.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <memory>
+#include <QTimer>
+
+namespace {
+
+// Watches an editable list for the two things that make it report
+// "activated" for typed text: losing focus and Return/Enter.
+// An event filter sees them before the field acts on them; the mark lasts
+// until the event loop turns again, which the list's own synchronous
+// "activated" never outlives.
+class TypingWatch : public QObject {
+public:
+    explicit TypingWatch(QObject* parent) : QObject(parent) {}
+    bool typing = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool enter = event->type() == QEvent::KeyPress
+                           && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return
+                               || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+        if (enter || event->type() == QEvent::FocusOut) {
+            typing = true;
+            QTimer::singleShot(0, this, [this] { typing = false; });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
 
 void OnEntryChosen(QComboBox& list, std::function<void(int)> onChosen)
 {
     list.setInsertPolicy(QComboBox::NoInsert);
-
-    // A fresh field whose signals reach us before the list's own handlers
-    // (connections run in the order they were made): while the field reports
-    // its edit, any "activated" comes from typing.
-    auto* field = new QLineEdit(&list);
-    if (QLineEdit* old = list.lineEdit()) {
-        field->setAlignment(old->alignment());
-        field->setText(old->text());
-    }
-    auto typing = std::make_shared<bool>(false);
-    const auto startTyping = [typing] { *typing = true; };
-    QObject::connect(field, &QLineEdit::editingFinished, &list, startTyping);
-    QObject::connect(field, &QLineEdit::returnPressed, &list, startTyping);
-    const QString text = field->text();
-    list.setLineEdit(field);
-    field->setText(text);
-    const auto stopTyping = [typing] { *typing = false; };
-    QObject::connect(field, &QLineEdit::editingFinished, &list, stopTyping);
-    QObject::connect(field, &QLineEdit::returnPressed, &list, stopTyping);
-
-    QObject::connect(&list, &QComboBox::activated, &list, [typing, onChosen = std::move(onChosen)](int index) {
-        if (!*typing)
+    auto* watch = new TypingWatch(&list);
+    // The list takes focus-out itself and hands it to its field directly, so
+    // both are watched.
+    list.installEventFilter(watch);
+    if (QLineEdit* field = list.lineEdit())
+        field->installEventFilter(watch);
+    QObject::connect(&list, &QComboBox::activated, &list, [watch, onChosen = std::move(onChosen)](int index) {
+        if (!watch->typing)
             onChosen(index);
     });
 }
