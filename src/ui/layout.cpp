@@ -9,12 +9,12 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QIcon>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
@@ -105,6 +105,7 @@ public:
 
 constexpr int kArrowWidth = 14;  // the drop-down button of a list
 constexpr int kFieldFrame = 2;
+constexpr int kCaptionIndent = 6;  // a frame's caption, from its left edge
 
 QRect WindowStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                                   const QWidget* widget) const
@@ -127,7 +128,7 @@ QRect WindowStyle::subControlRect(ComplexControl control, const QStyleOptionComp
     }
     if (control == CC_GroupBox && sub == SC_GroupBoxLabel) {
         QRect label = QProxyStyle::subControlRect(control, option, sub, widget);
-        label.moveTop(r.top());
+        label.moveTopLeft(QPoint(r.left() + kCaptionIndent, r.top()));
         return label;
     }
     return QProxyStyle::subControlRect(control, option, sub, widget);
@@ -144,9 +145,9 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     const QRect r = option->rect.adjusted(0, 0, -1, -1);
     painter->save();
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(option->palette.color(QPalette::Light));
+    painter->setPen(QColor(255, 255, 255));
     painter->drawRect(r.translated(1, 1).adjusted(0, 0, -1, -1));
-    painter->setPen(option->palette.color(QPalette::Mid));
+    painter->setPen(QColor(160, 160, 160));
     painter->drawRect(r.adjusted(0, 0, -1, -1));
     painter->restore();
 }
@@ -233,7 +234,8 @@ QWidget* MakeLine(const ControlRow& row, QWidget* parent)
 {
     const QPoint a(Px(row.left), Px(row.top));
     const QPoint b(Px(row.width), Px(row.height));
-    const QRect box = QRect(a, b).normalized();
+    const QRect box(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                    QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
     auto* line = new LineShape(a - box.topLeft(), b - box.topLeft(), parent);
     line->setGeometry(box);
     return line;
