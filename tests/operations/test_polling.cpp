@@ -196,9 +196,10 @@ private Q_SLOTS:
     {
         WindowFixture f({QStringLiteral("--turnaround"), QStringLiteral("300")});
         const Controls& ui = f.ui();
-        ui.txtTimerSet->setText(QStringLiteral("100"));
+        // The first tick comes after a second, the reply 300 ms after it: the
+        // stop lands while the reply is on its way, long before a second tick.
         f.Click(ui.cmdOneM);
-        QTRY_COMPARE(f.sim().received().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.sim().received().size(), 1, 10000);
         f.Click(ui.cmdStopOnce);
         QTRY_COMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
         QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("2"));
