@@ -64,6 +64,19 @@ for _ in $(seq 100); do
 done
 [ -n "$geometry" ] || { echo "the window did not appear" >&2; cat "$work/tool.log" >&2; exit 1; }
 sleep 1
+# With a sensor on COM1, press "单次" once so that the picture shows a read:
+# the request, the reply and the values. The button's centre, in pixels from
+# the window's corner: frame (2640, 2280) + button (2880, 3720) + half its
+# size (975 x 375), in twips / 15.
+if [ -n "${CO2TOOL_COM1:-}" ]; then
+  origin="${geometry#*+}"
+  x=$(( ${origin%+*} + (2640 + 2880 + 975 / 2) / 15 ))
+  y=$(( ${origin#*+} + (2280 + 3720 + 375 / 2) / 15 ))
+  xdotool mousemove "$x" "$y" click 1
+  sleep 1
+  xdotool mousemove 0 0
+  sleep 0.5
+fi
 timeout 20 xwd -root -silent >"$work/screen.xwd"
 convert "xwd:$work/screen.xwd" -crop "$geometry" +repage "$out"
 echo "wrote $out (window $geometry)" >&2

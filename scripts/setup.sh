@@ -5,8 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
-  fonts-noto-cjk fonts-linuxlibertine
-  xvfb xauth x11-apps x11-utils imagemagick
+  fonts-noto-cjk fonts-linuxlibertine fonts-dejavu-core
+  xvfb xauth x11-apps x11-utils xdotool imagemagick
   mbpoll python3-pymodbus python3-serial python3-serial-asyncio
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils

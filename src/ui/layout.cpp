@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QPainter>
 #include <QProxyStyle>
@@ -178,9 +179,23 @@ QWidget* MakeTextBox(const ControlRow& row, QWidget* parent)
     return box;
 }
 
+// The two traffic boxes hold hexadecimal digits only. The CJK face's tall
+// line spacing shows only two and a half lines of a reply in txtState's
+// 49 pixels; a Latin monospace face of the same 6-pixel advance shows the
+// whole 21-byte reply, three lines, as the box was sized for.
+QFont TrafficFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(10);
+    return font;
+}
+
 QWidget* MakeTextArea(const ControlRow& row, QWidget* parent)
 {
     auto* area = new QPlainTextEdit(QString::fromUtf8(row.text), parent);
+    area->setFont(TrafficFont());
+    area->document()->setDocumentMargin(2);
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
