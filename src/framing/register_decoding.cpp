@@ -19,6 +19,23 @@ QString Scaled(int raw)
     return QStringLiteral("%1.%2").arg(raw / 10000).arg(raw % 10000, 4, 10, QLatin1Char('0'));
 }
 
+// The text box `box` shows for a raw register value (65535 already counts as
+// 0); empty for an index without a box.
+QString BoxText(int box, int raw)
+{
+    switch (box) {
+    case 0:
+    case 3: return Decimal(Signed(raw, 20000));
+    case 2: return Scaled(raw);
+    case 4: return Decimal(Signed(raw, 32768));
+    case 1:
+    case 5:
+    case 6:
+    case 7: return Decimal(raw);
+    default: return {};
+    }
+}
+
 }  // namespace
 
 long long BoxOffset(QStringView startIdText)
@@ -36,21 +53,6 @@ long long BoxOffset(QStringView startIdText)
     if (offset < -1e9)
         return -1000000000LL;
     return static_cast<long long>(offset);
-}
-
-QString BoxText(int box, int raw)
-{
-    switch (box) {
-    case 0:
-    case 3: return Decimal(Signed(raw, 20000));
-    case 2: return Scaled(raw);
-    case 4: return Decimal(Signed(raw, 32768));
-    case 1:
-    case 5:
-    case 6:
-    case 7: return Decimal(raw);
-    default: return {};
-    }
 }
 
 RegisterDecoding DecodeRegisters(QByteArrayView reply, QStringView startIdText)

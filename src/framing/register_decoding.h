@@ -25,10 +25,6 @@ struct RegisterDecoding {
 // entry's whole part; 0 for an entry that does not read as a number.
 long long BoxOffset(QStringView startIdText);
 
-// The text box `box` shows for a raw register value (65535 already counts as 0);
-// empty for an index without a box.
-QString BoxText(int box, int raw);
-
 // Decodes the register pairs of a function-3 reply. Reads byte 2 as the byte
 // count and the pairs from byte 3 on; a byte missing at the end keeps the value
 // it had in the pair before.

@@ -16,7 +16,6 @@ struct SharedState {
     std::int16_t RecLength = 0;  // reply length handed to the receive threshold
     std::int32_t RecCount = 0;   // serial events since the last reset
 
-    static constexpr std::int16_t kNone = 0;
     static constexpr std::int16_t kRegisterRead = 1;
     static constexpr std::int16_t kAddressChange = 5;
     static constexpr std::int16_t kAddressReply = 6;  // address read and parameter write

@@ -42,11 +42,6 @@ void WindowFixture::Click(QPushButton* button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-void WindowFixture::Type(QLineEdit* box, const QString& text)
-{
-    box->setText(text);
-}
-
 QList<QByteArray> WindowFixture::ReceivedBeforeNextRead()
 {
     const Controls& c = ui();

@@ -9,7 +9,6 @@
 #include <memory>
 
 class QPushButton;
-class QLineEdit;
 
 // The real window on the offscreen platform, its COM1 pointed at a simulated
 // sensor on a pseudo-terminal (or at a device that does not exist), message
@@ -33,7 +32,6 @@ public:
     QString FrontImage() const;
 
     void Click(QPushButton* button);
-    void Type(QLineEdit* box, const QString& text);  // replaces the box's text
 
     // Sends a default read and waits for its reply, so that everything the
     // sim received before it has surely arrived. Returns the frames the sim
