@@ -7,8 +7,9 @@
 #include "sim_log.h"
 #include "stats.h"
 
-#include "framing/read_reply.h"
-#include "serial/port_management.h"
+#include "framing/frames.h"
+#include "framing/reply_judgement.h"
+#include "operations/port_commands.h"
 #include "support/recorded_boxes.h"
 #include "support/sim_process.h"
 #include "ui/main_window.h"
@@ -112,7 +113,9 @@ int main(int argc, char** argv)
         // What ReplyHandler read is what it showed in txtState; only a sound
         // 8-register reply reaches the value boxes.
         const QByteArray reply = QByteArray::fromHex(w.ui().txtState->toPlainText().toLatin1());
-        if (reply.size() != kReadReplyLength || !framing::IsSoundReadReply(reply))
+        const auto verdict = framing::JudgeReply(framing::RequestKind::RegisterRead,
+                                                 framing::RegisterReadFrame(1, 3, 0, 8), reply).verdict;
+        if (reply.size() != kReadReplyLength || verdict != framing::Verdict::Sound)
             return;
         displayTimes.push_back(MonotonicMs());
         if (static_cast<int>(tickTimes.size()) >= ticks && displayTimes.back() > tickTimes.back())

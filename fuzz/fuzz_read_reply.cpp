@@ -6,7 +6,8 @@
 
 #include "framing/crc16.h"
 #include "framing/hex_text.h"
-#include "framing/read_reply.h"
+#include "framing/frames.h"
+#include "framing/reply_judgement.h"
 #include "framing/register_decoding.h"
 #include "fuzz_check.h"
 
@@ -83,20 +84,19 @@ void CheckReplyText(std::span<const std::uint8_t> reply)
     }
 }
 
-// Sound means: complete, no exception bit, CRC of the first count + 3 bytes in
-// the two after them (low byte first). Both ways round.
+// Sound after the default read (device 1, function 3, 8 registers) means: the
+// first 21 bytes come from device 1 with function 3 and byte count 16, and the
+// CRC of the first 19 is in the two after them (low byte first).
 void CheckSoundReply(std::span<const std::uint8_t> reply)
 {
-    const bool sound = IsSoundReadReply(QByteArrayView(reply.data(), static_cast<qsizetype>(reply.size())));
+    const Judgement judgement = JudgeReply(RequestKind::RegisterRead, RegisterReadFrame(1, 3, 0, 8),
+                                           QByteArrayView(reply.data(), static_cast<qsizetype>(reply.size())));
     bool expected = false;
-    if (reply.size() >= 3) {
-        const std::size_t count = reply[2];
-        if (reply.size() >= count + 5 && (reply[1] & 0x80) == 0) {
-            const Crc crc = Crc16(reply.first(count + 3), static_cast<int>(count) + 2);
-            expected = reply[count + 3] == crc.HiByte && reply[count + 4] == crc.LoByte;
-        }
+    if (reply.size() >= 21 && reply[0] == 1 && reply[1] == 3 && reply[2] == 16) {
+        const Crc crc = Crc16(reply.first(19));
+        expected = reply[19] == crc.HiByte && reply[20] == crc.LoByte;
     }
-    FUZZ_CHECK(sound == expected);
+    FUZZ_CHECK((judgement.verdict == Verdict::Sound) == expected);
 }
 
 void CheckDecoding(std::span<const std::uint8_t> reply, const QString& start)

@@ -2,11 +2,11 @@
 
 namespace framing {
 
-Crc Crc16(std::span<const std::uint8_t> cmdstring, int j)
+Crc Crc16(std::span<const std::uint8_t> cmdstring)
 {
     std::uint16_t acc = 0xFFFF;
-    for (int i = 0; i <= j && i < static_cast<int>(cmdstring.size()); ++i) {
-        acc ^= cmdstring[static_cast<std::size_t>(i)];
+    for (const std::uint8_t byte : cmdstring) {
+        acc ^= byte;
         for (int bit = 0; bit < 8; ++bit) {
             const bool lsb = acc & 1u;
             acc >>= 1;
@@ -15,6 +15,14 @@ Crc Crc16(std::span<const std::uint8_t> cmdstring, int j)
         }
     }
     return {static_cast<std::uint8_t>(acc & 0xFF), static_cast<std::uint8_t>(acc >> 8)};
+}
+
+bool CrcMatches(std::span<const std::uint8_t> frame)
+{
+    if (frame.size() < 3)
+        return false;
+    const Crc crc = Crc16(frame.first(frame.size() - 2));
+    return frame[frame.size() - 2] == crc.HiByte && frame[frame.size() - 1] == crc.LoByte;
 }
 
 }  // namespace framing

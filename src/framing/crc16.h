@@ -9,9 +9,13 @@ namespace framing {
 struct Crc {
     std::uint8_t HiByte = 0;
     std::uint8_t LoByte = 0;
+    bool operator==(const Crc&) const = default;
 };
 
-// Bit by bit over cmdstring[0..j] inclusive; j = 5 for every request frame.
-Crc Crc16(std::span<const std::uint8_t> cmdstring, int j);
+// Bit by bit over every byte of cmdstring; a request frame passes its bytes 0-5.
+Crc Crc16(std::span<const std::uint8_t> cmdstring);
+
+// Whether the last two of the bytes are the CRC of the ones before them.
+bool CrcMatches(std::span<const std::uint8_t> frame);
 
 }  // namespace framing

@@ -8,7 +8,7 @@ Frame Sealed(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
              std::uint8_t b5)
 {
     Frame frame{b0, b1, b2, b3, b4, b5, 0, 0};
-    const Crc crc = Crc16(frame, 5);
+    const Crc crc = Crc16(std::span(frame).first(6));
     frame[6] = crc.HiByte;
     frame[7] = crc.LoByte;
     return frame;

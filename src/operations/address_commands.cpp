@@ -5,7 +5,6 @@
 #include "operations/request.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <optional>
 #include <utility>
 
@@ -53,30 +52,10 @@ void AddressChange(Context& c)
     const auto addresses = CheckAddresses(c);
     if (!addresses)
         return;
-    c.state.CmdText.clear();
-    c.state.CmdType = SharedState::kAddressChange;
-    c.ui.txtState->clear();
-    QuietLine(c.MSComm1);
-
-    const Frame frame = AddressChangeFrame(addresses->first, addresses->second);
-    KeepCrc(c, frame);
-    c.state.RecLength = kAddressChangeReplyLength;
-    c.MSComm1.setRThreshold(c.state.RecLength);
-    ShowRequest(c, frame);
-    WriteIfOpen(c, frame);
+    SendRequest(c, RequestKind::AddressChange, AddressChangeFrame(addresses->first, addresses->second));
 }
 
 void AddressRead(Context& c)
 {
-    c.state.CmdType = SharedState::kAddressReply;
-    c.ui.txtState->clear();
-    c.state.CmdText.clear();
-    QuietLine(c.MSComm1);
-
-    const Frame frame = AddressReadFrame();
-    KeepCrc(c, frame);
-    c.state.RecLength = kAddressReadReplyLength;
-    c.MSComm1.setRThreshold(c.state.RecLength);
-    ShowRequest(c, frame);
-    WriteIfOpen(c, frame);
+    SendRequest(c, RequestKind::AddressRead, AddressReadFrame());
 }

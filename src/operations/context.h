@@ -3,7 +3,7 @@
 #include "operations/poll_timer.h"
 #include "operations/shared_state.h"
 #include "serial/serial_control.h"
-#include "ui/controls.h"
+#include "operations/controls.h"
 
 #include <QWidget>
 

@@ -53,5 +53,9 @@ void PollTick(Context& c)
     if (!c.state.PortReady)
         return;
     c.ui.lblCounter->setText(QString::number(ticks + 1));
-    RegisterRead(c);
+    // A refused entry would come back at every tick, each message straight
+    // after the last was closed, leaving no moment to press 停止 or correct
+    // it: polling stops as 停止 would, and 循环 starts it again.
+    if (!RegisterRead(c))
+        StopPolling(c);
 }

@@ -5,7 +5,6 @@
 #include "operations/request.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <optional>
 
 using namespace framing;
@@ -46,15 +45,5 @@ void ParameterWrite(Context& c, int row)
         c.Show(QStringLiteral("你输入的值有误!"));
         return;
     }
-    c.state.CmdType = SharedState::kAddressReply;
-    c.state.CmdText.clear();
-    c.ui.txtState->clear();
-    QuietLine(c.MSComm1);
-
-    const Frame frame = ParameterWriteFrame(row, *value);
-    KeepCrc(c, frame);
-    c.state.RecLength = kParameterWriteReplyLength;
-    c.MSComm1.setRThreshold(c.state.RecLength);
-    ShowRequest(c, frame);
-    WriteIfOpen(c, frame);
+    SendRequest(c, RequestKind::ParameterWrite, ParameterWriteFrame(row, *value));
 }

@@ -4,9 +4,7 @@
 #include "operations/context.h"
 #include "operations/request.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <optional>
 
 using namespace framing;
@@ -18,7 +16,6 @@ const QString kFunctionMessage = QStringLiteral("你输入的功能码格式有�
 const QString kLengthMessage = QStringLiteral("你输入的数据长度格式有误!");
 const QString kStartMessage = QStringLiteral("你输入的起始地址格式有误!");
 const QString kLengthRangeMessage = QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-8!");
-const QString kPortClosedMessage = QStringLiteral("打开串口出错，请确定串口是否已被占用");
 
 struct ReadRequest {
     std::uint8_t station;
@@ -66,29 +63,13 @@ std::optional<ReadRequest> CheckEntries(Context& c)
 
 }  // namespace
 
-void RegisterRead(Context& c)
+bool RegisterRead(Context& c)
 {
     c.state.CmdText.clear();
     const auto request = CheckEntries(c);
     if (!request)
-        return;
-    c.ui.txtState->clear();
-
-    if (!c.MSComm1.PortOpen()) {
-        c.Show(kPortClosedMessage);
-        BringToFront(c.ui.imgNotConnected);
-        c.state.PortReady = false;
-        return;
-    }
-    BringToFront(c.ui.ImgYellow);
-    QuietLine(c.MSComm1);
-
-    const Frame frame =
-        RegisterReadFrame(request->station, request->function, request->firstRegister, request->count);
-    KeepCrc(c, frame);
-    c.state.RecLength = static_cast<std::int16_t>(RegisterReadReplyLength(request->count));
-    c.MSComm1.setRThreshold(c.state.RecLength);
-    c.state.CmdType = SharedState::kRegisterRead;
-    c.MSComm1.Output(Bytes(frame));
-    ShowRequest(c, frame);
+        return false;
+    SendRequest(c, RequestKind::RegisterRead,
+                RegisterReadFrame(request->station, request->function, request->firstRegister, request->count));
+    return true;
 }

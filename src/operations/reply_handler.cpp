@@ -1,8 +1,8 @@
 #include "operations/reply_handler.h"
 
 #include "framing/hex_text.h"
-#include "framing/read_reply.h"
 #include "framing/register_decoding.h"
+#include "framing/reply_judgement.h"
 #include "operations/context.h"
 
 #include <QLabel>
@@ -11,14 +11,13 @@
 #include <QPlainTextEdit>
 #include <limits>
 
+using framing::Judgement;
+using framing::Verdict;
+
 namespace {
 
 void ShowValues(Context& c, const QByteArray& reply)
 {
-    // Only a complete, sound reply is shown as values: an exception reply or a
-    // cut or corrupted one would otherwise appear as readings.
-    if (!framing::IsSoundReadReply(reply))
-        return;
     // While polling most values repeat: a box is touched only when what it
     // shows changes, so a steady reading costs no relayout or repaint.
     const framing::RegisterDecoding decoding = framing::DecodeRegisters(reply, c.ui.txtStartID->text());
@@ -52,24 +51,43 @@ void ShowAddress(Context& c, const QByteArray& reply, qsizetype index)
 constexpr qsizetype kEchoedAddress = 5;
 constexpr qsizetype kAnsweringAddress = 0;
 
-}  // namespace
+Judgement Judge(const SharedState& state, const QByteArray& reply)
+{
+    if (!state.Request)
+        return {Verdict::Stray};
+    return framing::JudgeReply(state.Request->kind, state.Request->frame, reply);
+}
 
-void ReplyHandler(Context& c)
+void CountSoundReply(Context& c)
 {
     if (c.state.RecCount < std::numeric_limits<std::int32_t>::max())
         ++c.state.RecCount;
     c.ui.lblErrCounter->setText(QString::number(c.state.RecCount));
+}
+
+}  // namespace
+
+void ReplyHandler(Context& c)
+{
+    // Only what arrives is a reply: the control's other events (line errors,
+    // overruns, the device lost) are not counted as received.
     if (c.MSComm1.CommEvent() != SerialControl::comEvReceive)
         return;
 
     const QByteArray reply = c.MSComm1.Input();
     c.MSComm1.setInBufferCount(0);
     c.ui.txtState->setPlainText(framing::ReplyText(reply));
+    const Judgement judgement = Judge(c.state, reply);
+    if (judgement.verdict != Verdict::Sound) {
+        BringToFront(c.ui.imgNotConnected);
+        return;
+    }
+    CountSoundReply(c);
     switch (c.state.CmdType) {
-    case SharedState::kRegisterRead: ShowValues(c, reply); break;
-    case SharedState::kAddressChange: ShowAddress(c, reply, kEchoedAddress); break;
-    case SharedState::kAddressReply: ShowAddress(c, reply, kAnsweringAddress); break;
-    default: break;
+    case CmdType::RegisterRead: ShowValues(c, reply); break;
+    case CmdType::AddressChange: ShowAddress(c, reply, kEchoedAddress); break;
+    case CmdType::AddressReply: ShowAddress(c, reply, kAnsweringAddress); break;
+    case CmdType::None: break;
     }
     BringToFront(c.ui.imgConnected);
 }

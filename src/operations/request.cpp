@@ -6,6 +6,49 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+using framing::Frame;
+using framing::RequestKind;
+
+namespace {
+
+const QString kPortClosedMessage = QStringLiteral("打开串口出错，请确定串口是否已被占用");
+
+struct KindRules {
+    CmdType cmdType;
+    bool isRead;  // checks the port first, shows the request in flight, writes before showing
+};
+
+KindRules RulesOf(RequestKind kind)
+{
+    switch (kind) {
+    case RequestKind::RegisterRead: return {CmdType::RegisterRead, true};
+    case RequestKind::ParameterWrite: return {CmdType::AddressReply, false};
+    case RequestKind::AddressChange: return {CmdType::AddressChange, false};
+    case RequestKind::AddressRead: return {CmdType::AddressReply, false};
+    }
+    return {CmdType::None, false};
+}
+
+// The receive threshold: the bytes the reply handler uses. The two writes are
+// echoed in eight bytes, of which only the first six are used.
+int ThresholdOf(RequestKind kind, const Frame& frame)
+{
+    switch (kind) {
+    case RequestKind::RegisterRead: return framing::RegisterReadReplyLength(frame[5]);
+    case RequestKind::ParameterWrite: return framing::kParameterWriteReplyLength;
+    case RequestKind::AddressChange: return framing::kAddressChangeReplyLength;
+    case RequestKind::AddressRead: return framing::kAddressReadReplyLength;
+    }
+    return 0;
+}
+
+QByteArray Bytes(const Frame& frame)
+{
+    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
+}
+
+// Discards what waits on the line and switches receive events off while the
+// request is prepared, so that a stale byte cannot pass for its reply.
 void QuietLine(SerialControl& comm)
 {
     comm.setInBufferCount(0);
@@ -14,18 +57,7 @@ void QuietLine(SerialControl& comm)
     comm.setRThreshold(0);
 }
 
-void KeepCrc(Context& c, const framing::Frame& frame)
-{
-    c.state.HiByte = frame[6];
-    c.state.LoByte = frame[7];
-}
-
-QByteArray Bytes(const framing::Frame& frame)
-{
-    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
-}
-
-void ShowRequest(Context& c, const framing::Frame& frame)
+void ShowRequest(Context& c, const Frame& frame)
 {
     c.state.CmdText += framing::FrameText(frame);
     // Polling sends the same request again and again; relaying out the same
@@ -34,11 +66,42 @@ void ShowRequest(Context& c, const framing::Frame& frame)
         c.ui.txtCommand->setPlainText(c.state.CmdText);
 }
 
-void WriteIfOpen(Context& c, const framing::Frame& frame)
+}  // namespace
+
+void SendRequest(Context& c, RequestKind kind, const Frame& frame)
 {
-    if (c.MSComm1.PortOpen()) {
+    const KindRules rules = RulesOf(kind);
+    SerialControl& comm = c.MSComm1;
+    c.state.CmdText.clear();
+    c.ui.txtState->clear();
+    if (rules.isRead) {
+        if (!comm.PortOpen()) {
+            c.Show(kPortClosedMessage);
+            BringToFront(c.ui.imgNotConnected);
+            c.state.PortReady = false;
+            return;
+        }
+        BringToFront(c.ui.ImgYellow);
+    }
+
+    c.state.CmdType = rules.cmdType;
+    QuietLine(comm);
+    c.state.HiByte = frame[6];
+    c.state.LoByte = frame[7];
+    c.state.RecLength = static_cast<std::int16_t>(ThresholdOf(kind, frame));
+    c.state.Request = SentRequest{kind, frame};
+    comm.setRThreshold(c.state.RecLength);
+    comm.AwaitReply(framing::ShapeOf(kind, frame));
+
+    if (rules.isRead) {
+        comm.Output(Bytes(frame));
+        ShowRequest(c, frame);
+        return;
+    }
+    ShowRequest(c, frame);
+    if (comm.PortOpen()) {
         BringToFront(c.ui.imgConnected);
-        c.MSComm1.Output(Bytes(frame));
+        comm.Output(Bytes(frame));
     } else {
         BringToFront(c.ui.imgNotConnected);
     }

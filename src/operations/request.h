@@ -1,25 +1,18 @@
 #pragma once
 #include "framing/frames.h"
-
-#include <QByteArray>
+#include "framing/reply_judgement.h"
 
 struct Context;
-class SerialControl;
 
-// Steps every request shares, in the order the commands run them.
-
-// Discards what waits on the line and switches receive events off while the
-// request is prepared, so that a stale byte cannot pass for its reply.
-void QuietLine(SerialControl& comm);
-
-// Keeps the frame's CRC bytes in the shared state, as the frame was built.
-void KeepCrc(Context& c, const framing::Frame& frame);
-
-QByteArray Bytes(const framing::Frame& frame);
-
-// Appends the frame text to CmdText and shows it in txtCommand.
-void ShowRequest(Context& c, const framing::Frame& frame);
-
-// Writes the frame when the port is open (the link indicator turns good just
-// before), else shows the link down and sends nothing.
-void WriteIfOpen(Context& c, const framing::Frame& frame);
+// Prepares and sends one request, in the order every command keeps:
+// - the last request's text and the last reply are cleared;
+// - a register read reports a closed port (message, link down, no more polling)
+//   and ends there; otherwise it shows the request in flight;
+// - the kind of request is set for the reply handler, waiting input is
+//   discarded with receive events off, the CRC kept, the reply length handed
+//   to the receive threshold, and the serial control told what whole reply to
+//   wait for;
+// - a register read is written, then shown; the other requests are shown,
+//   then written when the port is open (link good just before), else the link
+//   shows down and nothing is sent.
+void SendRequest(Context& c, framing::RequestKind kind, const framing::Frame& frame);

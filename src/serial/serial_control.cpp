@@ -1,12 +1,15 @@
 #include "serial/serial_control.h"
 
+#include "framing/reply_judgement.h"
 #include "serial/port_names.h"
 
 #include <QList>
 #include <QPointer>
 #include <QSerialPort>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -28,6 +31,13 @@ constexpr qsizetype kReceiveBufferCap = 64 * 1024;
 // byte read in between; then the device counts as lost, so that a driver that
 // keeps failing cannot make the port spin.
 constexpr int kTransientErrorLimit = 100;
+
+// A frame ends after 3.5 characters of silence (10 bits each at 8N1). USB
+// adapters hand bytes over in chunks, up to their latency timer apart (16 ms
+// by default on common chips), so a partial reply waits this much longer.
+constexpr double kFrameGapCharacters = 3.5;
+constexpr int kBitsPerCharacter = 10;
+constexpr int kAdapterLatencyMs = 20;
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 255;
@@ -87,6 +97,9 @@ struct SerialControl::Impl {
         QObject::connect(&port, &QSerialPort::readyRead, q, [this] { OnReadyRead(); });
         QObject::connect(&port, &QSerialPort::errorOccurred, q,
                          [this](QSerialPort::SerialPortError e) { OnError(e); });
+        silence.setSingleShot(true);
+        silence.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&silence, &QTimer::timeout, q, [this] { OnSilence(); });
     }
 
     void OnReadyRead()
@@ -95,8 +108,26 @@ struct SerialControl::Impl {
         // Below the threshold nothing is raised: a reply trickling in byte by
         // byte then costs no queued event per byte. (Setting the threshold
         // raises the event itself when enough bytes already wait.)
-        if (Pull() && ReceiveDue())
+        if (!Pull())
+            return;
+        if (awaiting && rThreshold > 0 && !framing::ReplyComplete(*awaiting, rx))
+            silence.start(SilenceMs());  // not whole yet: wait for more, or for the silence
+        else if (ReceiveDue())
             Enqueue(comEvReceive);
+    }
+
+    void OnSilence()
+    {
+        Pull();
+        if (!awaiting || rx.isEmpty())
+            return;
+        silent = true;
+        Enqueue(comEvReceive);
+    }
+
+    int SilenceMs() const
+    {
+        return static_cast<int>(std::ceil(kFrameGapCharacters * kBitsPerCharacter * 1000.0 / baud)) + kAdapterLatencyMs;
     }
 
     // Moves what QSerialPort has read into the receive buffer, up to its cap.
@@ -165,11 +196,22 @@ struct SerialControl::Impl {
     {
         port.close();
         port.clearError();
-        rx.clear();
-        overflowed = false;
+        awaiting.reset();
+        Discarded();
     }
 
-    bool ReceiveDue() const { return rThreshold > 0 && port.isOpen() && Waiting() >= rThreshold; }
+    // While a reply is awaited: once it is whole, or the line has fallen silent
+    // after part of it. Otherwise once RThreshold bytes wait.
+    bool ReceiveDue()
+    {
+        if (rThreshold <= 0 || !port.isOpen())
+            return false;
+        if (awaiting) {
+            Pull();
+            return !rx.isEmpty() && (silent || framing::ReplyComplete(*awaiting, rx));
+        }
+        return Waiting() >= rThreshold;
+    }
 
     qsizetype Waiting() const { return rx.size() + (port.isOpen() ? port.bytesAvailable() : 0); }
 
@@ -177,6 +219,8 @@ struct SerialControl::Impl {
     {
         rx.clear();
         overflowed = false;
+        silent = false;
+        silence.stop();
     }
 
     // Events are delivered from the event loop, never from inside a setter or a
@@ -218,6 +262,13 @@ struct SerialControl::Impl {
             if (event == comEvReceive && !ReceiveDue())
                 continue;
             const QPointer<SerialControl> alive(q);
+            if (event == comEvReceive) {
+                // The awaited reply is handed over with this event; what comes
+                // after it goes by RThreshold.
+                awaiting.reset();
+                silent = false;
+                silence.stop();
+            }
             commEvent = event;
             delivering = true;
             Q_EMIT q->OnComm();
@@ -242,6 +293,9 @@ struct SerialControl::Impl {
     int transientErrors = 0;
     QByteArray rx;
     QList<int> queue;
+    std::optional<framing::ReplyShape> awaiting;
+    QTimer silence;
+    bool silent = false;
     quint64 openGeneration = 0;
     bool overflowed = false;
     bool opening = false;
@@ -251,13 +305,12 @@ struct SerialControl::Impl {
     bool writeFailed = false;
 };
 
-SerialControl::SerialControl(QObject* parent) : QObject(parent), d(new Impl(this)) {}
+SerialControl::SerialControl(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this)) {}
 
 SerialControl::~SerialControl()
 {
     // Closing the port on the way out must not reach the half-destroyed state.
     QObject::disconnect(&d->port, nullptr, this, nullptr);
-    delete d;
 }
 
 int SerialControl::CommPort() const { return d->commPort; }
@@ -373,6 +426,15 @@ QByteArray SerialControl::Input()
     d->Discarded();
     return bytes;
 }
+
+void SerialControl::AwaitReply(framing::ReplyShape shape)
+{
+    d->awaiting = shape;
+    d->silent = false;
+    d->silence.stop();
+}
+
+int SerialControl::SilenceMs() const { return d->SilenceMs(); }
 
 int SerialControl::CommEvent() const { return d->commEvent; }
 

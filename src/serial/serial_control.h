@@ -1,7 +1,10 @@
 #pragma once
+#include "framing/reply_judgement.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QSerialPort;
 
@@ -61,6 +64,16 @@ public:
     // Every byte waiting, first received first (InputLen 0).
     QByteArray Input();
 
+    // Beyond the old control: after a request, its reply is handed over whole.
+    // Until the receive event that follows, that event waits for the whole
+    // reply of this shape (or a complete exception reply) rather than for
+    // RThreshold bytes, or, when the reply stops short or is garbled, for the
+    // line to fall silent past a frame's end. Later bytes go by RThreshold again.
+    // Needs RThreshold above 0, like every receive event.
+    void AwaitReply(framing::ReplyShape shape);
+    // How long the line must be quiet before a partial reply is handed over.
+    int SilenceMs() const;
+
     // The kind of the event being delivered through OnComm.
     int CommEvent() const;
 
@@ -72,5 +85,5 @@ Q_SIGNALS:
 
 private:
     struct Impl;
-    Impl* d;
+    std::unique_ptr<Impl> d;
 };

@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/controls.h"
+#include "operations/controls.h"
 class QWidget;
 // Builds the whole window into frmMain from the layout tables: caption, client size,
 // window flags (no maximise button), grey background, fonts, window icon, every control

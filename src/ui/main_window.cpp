@@ -5,7 +5,7 @@
 #include "operations/parameter_write.h"
 #include "operations/register_read.h"
 #include "operations/reply_handler.h"
-#include "serial/port_management.h"
+#include "operations/port_commands.h"
 #include "ui/chosen_entry.h"
 #include "ui/layout.h"
 #include "ui/startup.h"

@@ -2,7 +2,7 @@
 
 #include "framing/entry_number.h"
 #include "operations/context.h"
-#include "serial/port_management.h"
+#include "operations/port_commands.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,6 @@
 #include "framing/crc16.h"
 #include "framing/frames.h"
 #include "framing/hex_text.h"
-#include "framing/read_reply.h"
 #include "support/hex_bytes.h"
 
 #include <QTest>
@@ -19,15 +18,15 @@ private Q_SLOTS:
     {
         // The published CRC-16/MODBUS check value of "123456789" is 0x4B37.
         const QByteArray digits("123456789");
-        const Crc crc = Crc16(std::span(reinterpret_cast<const std::uint8_t*>(digits.data()), 9), 8);
+        const Crc crc = Crc16(std::span(reinterpret_cast<const std::uint8_t*>(digits.data()), 9));
         QCOMPARE(crc.HiByte, 0x37);
         QCOMPARE(crc.LoByte, 0x4B);
     }
 
-    void crcCoversOnlyUpToJ()
+    void crcOfTheFirstSixBytes()
     {
         const std::uint8_t bytes[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x08, 0xFF, 0xFF};
-        const Crc crc = Crc16(bytes, 5);
+        const Crc crc = Crc16(std::span(bytes).first(6));
         QCOMPARE(crc.HiByte, 0x44);
         QCOMPARE(crc.LoByte, 0x0C);
     }
@@ -96,28 +95,6 @@ private Q_SLOTS:
         QCOMPARE(text.size(), 63);
         QVERIFY(text.startsWith(QStringLiteral(" 01 03 10")));
         QVERIFY(text.endsWith(QStringLiteral("A9 EB")));
-    }
-
-    void soundReadReply_data()
-    {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<bool>("sound");
-        QTest::newRow("default reply") << Hex("01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EB") << true;
-        QTest::newRow("trailing bytes") << Hex("01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EB 00 01")
-                                        << true;
-        QTest::newRow("three registers") << Hex("01 03 06 27 10 FF 9C 07 D0 15 F7") << true;
-        QTest::newRow("exception") << Hex("01 83 02 C0 F1") << false;
-        QTest::newRow("cut short") << Hex("01 03 10 01 90 00 00 27 10 FF 9C") << false;
-        QTest::newRow("corrupted") << Hex("01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 01 A9 EB") << false;
-        QTest::newRow("bad crc") << Hex("01 03 06 27 10 FF 9C 07 D0 15 F8") << false;
-        QTest::newRow("two bytes") << Hex("01 03") << false;
-        QTest::newRow("empty") << QByteArray() << false;
-    }
-    void soundReadReply()
-    {
-        QFETCH(QByteArray, reply);
-        QFETCH(bool, sound);
-        QCOMPARE(IsSoundReadReply(reply), sound);
     }
 };
 

@@ -63,13 +63,13 @@ private Q_SLOTS:
         if (frame.isEmpty()) {
             QCOMPARE(f.boxes().Texts(), QStringList{kBadValue});
             QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("previous"));
-            QCOMPARE(f.state().CmdType, 0);
+            QCOMPARE(f.state().CmdType, CmdType::None);
             QCOMPARE(f.ReceivedBeforeNextRead(), QList<QByteArray>());
             return;
         }
         QVERIFY(f.boxes().boxes.isEmpty());
         QCOMPARE(ui.txtCommand->toPlainText(), FrameText(frame));
-        QCOMPARE(f.state().CmdType, 6);
+        QCOMPARE(f.state().CmdType, CmdType::AddressReply);
         QCOMPARE(f.state().RecLength, 6);
         QCOMPARE(f.comm().RThreshold(), 6);
         QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
@@ -146,13 +146,13 @@ private Q_SLOTS:
         f.Click(ui.cmdChangeID);
         if (!message.isEmpty()) {
             QCOMPARE(f.boxes().Texts(), QStringList{message});
-            QCOMPARE(f.state().CmdType, 0);
+            QCOMPARE(f.state().CmdType, CmdType::None);
             QCOMPARE(f.ReceivedBeforeNextRead(), QList<QByteArray>());
             return;
         }
         QVERIFY(f.boxes().boxes.isEmpty());
         QCOMPARE(ui.txtCommand->toPlainText(), FrameText(frame));
-        QCOMPARE(f.state().CmdType, 5);
+        QCOMPARE(f.state().CmdType, CmdType::AddressChange);
         QCOMPARE(f.comm().RThreshold(), 6);
         QTRY_COMPARE(f.sim().received(), QList<QByteArray>{frame});
     }
@@ -184,7 +184,7 @@ private Q_SLOTS:
         ui.txtSetID[0]->setText(QStringLiteral("99"));
         f.Click(ui.cmdReadAdd);
         QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("FA 03 00 00 00 01 91 81 "));
-        QCOMPARE(f.state().CmdType, 6);
+        QCOMPARE(f.state().CmdType, CmdType::AddressReply);
         QCOMPARE(f.comm().RThreshold(), 7);
         QTRY_COMPARE(ui.txtSetID[0]->text(), QStringLiteral("7"));
         QCOMPARE(ui.txtStationID->text(), QStringLiteral("7"));
@@ -204,11 +204,11 @@ private Q_SLOTS:
         struct Case {
             QPushButton* button;
             const char* text;
-            std::int16_t cmdType;
+            CmdType cmdType;
         };
-        const Case cases[] = {{ui.cmdSet[0], "FA 06 0A 00 00 00 9F 99 ", 6},
-                              {ui.cmdChangeID, "01 06 0B 00 00 01 4A 2E ", 5},
-                              {ui.cmdReadAdd, "FA 03 00 00 00 01 91 81 ", 6}};
+        const Case cases[] = {{ui.cmdSet[0], "FA 06 0A 00 00 00 9F 99 ", CmdType::AddressReply},
+                              {ui.cmdChangeID, "01 06 0B 00 00 01 4A 2E ", CmdType::AddressChange},
+                              {ui.cmdReadAdd, "FA 03 00 00 00 01 91 81 ", CmdType::AddressReply}};
         for (const Case& c : cases) {
             BringToFront(ui.imgConnected);
             ui.txtState->setPlainText(QStringLiteral("last reply"));
@@ -237,7 +237,7 @@ private Q_SLOTS:
         ui.txtSetID[0]->setText(QStringLiteral("99"));
         ui.txtValue[4]->setText(QStringLiteral("2500"));
         f.Click(ui.cmdSet[2]);
-        QCOMPARE(f.state().CmdType, 6);
+        QCOMPARE(f.state().CmdType, CmdType::AddressReply);
         QTRY_VERIFY(f.sim().received().contains(Hex("FA 06 0A 04 09 C4 D9 9B")));
         const QString answering = QString::number(static_cast<std::uint8_t>(f.sim().sent().last()[0]));
         QTRY_COMPARE(ui.txtSetID[0]->text(), answering);

@@ -139,30 +139,70 @@ private Q_SLOTS:
         QCOMPARE(f.boxes().boxes.size(), 1);
     }
 
-    // A tick's message box spins its own event loop; ticks arriving meanwhile
-    // are skipped instead of piling up boxes, and polling goes on afterwards.
-    void noPileOfBoxes()
+    // A refused entry found by a tick shows its message once and stops
+    // polling, as 停止 would; after the entry is mended 循环 starts again.
+    void refusedEntryStopsPolling_data()
+    {
+        QTest::addColumn<QLineEdit* Controls::*>("entry");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("station") << &Controls::txtStationID << QStringLiteral("你输入的设备地址格式有误!");
+        QTest::newRow("count 9") << &Controls::txtDataLength << kLengthRange;
+    }
+    void refusedEntryStopsPolling()
+    {
+        QFETCH(QLineEdit* Controls::*, entry);
+        QFETCH(QString, message);
+        WindowFixture f;
+        const Controls& ui = f.ui();
+        QLineEdit* box = ui.*entry;
+        const QString good = box->text();
+        box->setText(entry == &Controls::txtDataLength ? QStringLiteral("9") : QStringLiteral("x"));
+        ui.txtTimerSet->setText(QStringLiteral("50"));
+        f.Click(ui.cmdOneM);
+        QTRY_COMPARE(f.boxes().boxes.size(), 1);
+        QCOMPARE(f.boxes().Texts(), QStringList{message});
+        QVERIFY(!f.window().Timer2().Running());
+        const QString ticks = ui.lblCounter->text();
+        QTest::qWait(300);
+        QCOMPARE(f.boxes().boxes.size(), 1);
+        QCOMPARE(ui.lblCounter->text(), ticks);
+        QVERIFY(f.sim().received().isEmpty());
+
+        box->setText(good);
+        f.Click(ui.cmdOneM);
+        QTRY_VERIFY(f.sim().received().size() >= 3);
+        f.Click(ui.cmdStopOnce);
+        QVERIFY(!f.window().Timer2().Running());
+        QCOMPARE(f.boxes().boxes.size(), 1);
+    }
+
+    // A box opened by a button spins its own event loop; ticks arriving
+    // meanwhile are skipped rather than sending under it, and polling goes on
+    // once it is closed.
+    void noTickWhileABoxIsOpen()
     {
         WindowFixture f;
         const Controls& ui = f.ui();
         int ticksWhileOpen = -1;
+        qsizetype sentWhileOpen = -1;
         f.boxes().whileOpen = [&] {
             const QString before = ui.lblCounter->text();
+            const qsizetype received = f.sim().received().size();
             QTest::qWait(400);
             ticksWhileOpen = Number(ui.lblCounter) - before.toInt();
-            if (f.boxes().boxes.size() == 2)
-                ui.txtDataLength->setText(QStringLiteral("8"));
+            sentWhileOpen = f.sim().received().size() - received;
         };
-        ui.txtDataLength->setText(QStringLiteral("9"));
         ui.txtTimerSet->setText(QStringLiteral("50"));
         f.Click(ui.cmdOneM);
-        QTRY_VERIFY(f.boxes().boxes.size() >= 2);
+        QTRY_VERIFY(f.sim().received().size() >= 2);
+        ui.txtValue[2]->setText(QStringLiteral("x"));
+        f.Click(ui.cmdSet[0]);
+        QCOMPARE(f.boxes().Texts(), QStringList{QStringLiteral("你输入的值有误!")});
         QCOMPARE(ticksWhileOpen, 0);
-        QCOMPARE(f.boxes().Texts(), (QStringList{kLengthRange, kLengthRange}));
-        // After the second box the entry was mended: polling reads again.
-        QTRY_VERIFY(f.sim().received().size() >= 3);
+        QVERIFY(sentWhileOpen <= 1);  // a request already on its way may still arrive
+        const qsizetype after = f.sim().received().size();
+        QTRY_VERIFY(f.sim().received().size() >= after + 3);
         f.Click(ui.cmdStopOnce);
-        QCOMPARE(f.boxes().boxes.size(), 2);
     }
 
     void emptyCountIsRepaired()

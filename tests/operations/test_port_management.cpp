@@ -1,6 +1,6 @@
 // Start-up, the port list and the port button on the real window, with COM1
 // on the simulated sensor's pseudo-terminal.
-#include "serial/port_management.h"
+#include "operations/port_commands.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -46,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(f.comm().RThreshold(), 1);
         QCOMPARE(f.comm().InputMode(), 1);
         QCOMPARE(f.comm().InputLen(), 0);
-        QCOMPARE(f.state().CmdType, 0);
+        QCOMPARE(f.state().CmdType, CmdType::None);
         QCOMPARE(f.state().RecCount, 0);
         QVERIFY(f.boxes().boxes.isEmpty());
         QVERIFY(!f.window().Timer2().Running());
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(f.boxes().boxes.isEmpty());
         QVERIFY(!f.comm().PortOpen());
         QVERIFY(f.state().PortReady);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
+        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));  // no message, but no good link either
         QCOMPARE(f.ui().cmdCom->text(), kOpen);
     }
 
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(f.boxes().boxes[0].title, QStringLiteral("出错提示"));
         QCOMPARE(f.boxes().boxes[0].icon, MessageBoxes::Icon::Exclamation);
         QCOMPARE(ui.cmdCom->text(), kClose);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
+        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));
         QVERIFY(!f.comm().PortOpen());
 
         f.Click(ui.cmdCom);
@@ -168,11 +168,14 @@ private Q_SLOTS:
     void choosingComTwentyFive()
     {
         WindowFixture f;
+        QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
         Choose(f.ui().Combo1, 24);
         QCOMPARE(f.comm().CommPort(), 25);
         QCOMPARE(f.state().CommNum, 25);
         QVERIFY(!f.comm().PortOpen());  // /dev/ttyS24 is not there, or not ours
         QVERIFY(f.state().PortReady);
+        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));  // a failed open shows, silently
+        QVERIFY(f.boxes().boxes.isEmpty());
         QVERIFY(f.boxes().boxes.isEmpty());
     }
 

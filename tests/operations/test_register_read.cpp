@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(f.state().CmdText, QStringLiteral("01 03 00 00 00 08 44 0C "));
         QCOMPARE(f.state().RecLength, 21);
         QCOMPARE(f.comm().RThreshold(), 21);
-        QCOMPARE(f.state().CmdType, 1);
+        QCOMPARE(f.state().CmdType, CmdType::RegisterRead);
         QCOMPARE(f.state().HiByte, 0x44);
         QCOMPARE(f.state().LoByte, 0x0C);
         QCOMPARE(f.FrontImage(), QStringLiteral("ImgYellow"));
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(f.boxes().boxes.first().icon, MessageBoxes::Icon::None);
         QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("previous"));
         QCOMPARE(ui.txtState->toPlainText(), QStringLiteral("last reply"));
-        QCOMPARE(f.state().CmdType, 0);
+        QCOMPARE(f.state().CmdType, CmdType::None);
         QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
         QCOMPARE(f.ReceivedBeforeNextRead(), QList<QByteArray>());
     }
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(f.boxes().boxes.isEmpty());  // start-up says nothing
         QVERIFY(!f.comm().PortOpen());
         QVERIFY(f.state().PortReady);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
+        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));
 
         // A bad entry is all that is reported, and the port is not looked at.
         ui.txtFunID->setText(QStringLiteral("x"));
@@ -191,40 +191,11 @@ private Q_SLOTS:
         QVERIFY(ui.txtState->toPlainText().isEmpty());
     }
 
-    // Replies that are not complete and sound are shown and counted but
-    // change no value box and no colour.
-    void unsoundRepliesChangeNoValue_data()
-    {
-        QTest::addColumn<QStringList>("simOptions");
-        QTest::addColumn<QString>("count");  // the exception reply is as long as a read of none
-        QTest::addColumn<QString>("replyStart");
-        QTest::newRow("exception") << QStringList{QStringLiteral("--exception-every"), QStringLiteral("1")}
-                                   << QStringLiteral("0") << QStringLiteral(" 01 83");
-        QTest::newRow("bad crc") << QStringList{QStringLiteral("--bad-crc-every"), QStringLiteral("1")}
-                                 << QStringLiteral("2") << QStringLiteral(" 01 03 04");
-    }
-    void unsoundRepliesChangeNoValue()
-    {
-        QFETCH(QStringList, simOptions);
-        QFETCH(QString, count);
-        QFETCH(QString, replyStart);
-        WindowFixture f(simOptions);
-        const Controls& ui = f.ui();
-        for (QLineEdit* box : ui.txtValue)
-            box->setText(QStringLiteral("old"));
-        PaintValuesRed(ui);
-        ui.txtDataLength->setText(count);
-        f.Click(ui.comDoOnce);
-        QTRY_VERIFY(ui.txtState->toPlainText().startsWith(replyStart));
-        QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("1"));
-        QCOMPARE(ValueTexts(ui), QStringList(8, QStringLiteral("old")));
-        QCOMPARE(BlackValues(ui), QList<bool>(8, false));
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
-    }
-
     void splitReplyIsDecodedWhole()
     {
-        WindowFixture f({QStringLiteral("--split"), QStringLiteral("4:30")});
+        // Gaps within a reply shorter than the silence that ends a frame, as a
+        // USB adapter delivers its chunks.
+        WindowFixture f({QStringLiteral("--split"), QStringLiteral("4:10")});
         const Controls& ui = f.ui();
         f.Click(ui.comDoOnce);
         QTRY_COMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
@@ -255,8 +226,9 @@ private Q_SLOTS:
         WindowFixture f({QStringLiteral("--stray"), QStringLiteral("A55A"), QStringLiteral("--stray-interval"), QStringLiteral("100")});
         const Controls& ui = f.ui();
         QTRY_VERIFY(!ui.txtState->toPlainText().isEmpty());
-        QCOMPARE(f.state().CmdType, 0);
-        QVERIFY(f.state().RecCount >= 1);
+        QCOMPARE(f.state().CmdType, CmdType::None);
+        QCOMPARE(f.state().RecCount, 0);
+        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));
         for (QLineEdit* box : ui.txtValue)
             QCOMPARE(box->text(), QStringLiteral("0"));
         QCOMPARE(ui.txtStationID->text(), QStringLiteral("1"));

@@ -26,7 +26,7 @@ Pattern Parse(const QString& text)
     for (const QString& token : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (token == QLatin1String("crc")) {
             const auto* data = reinterpret_cast<const std::uint8_t*>(p.bytes.constData());
-            const framing::Crc crc = framing::Crc16({data, size_t(p.bytes.size())}, int(p.bytes.size()) - 1);
+            const framing::Crc crc = framing::Crc16({data, size_t(p.bytes.size())});
             p.bytes.append(char(crc.HiByte)).append(char(crc.LoByte));
             p.wildcard.append(2, 0);
         } else {

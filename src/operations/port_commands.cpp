@@ -1,4 +1,4 @@
-#include "serial/port_management.h"
+#include "operations/port_commands.h"
 
 #include "framing/entry_number.h"
 #include "operations/context.h"
@@ -39,7 +39,10 @@ void PortSelection(Context& c)
     comm.setSettings(SettingsString(c.state.CommRate));
     if (comm.PortOpen())
         return;
-    comm.setPortOpen(true);
+    // No message here (start-up and a list choice stay silent), but the link
+    // must not look good on a port that did not open.
+    if (!comm.setPortOpen(true))
+        BringToFront(c.ui.imgNotConnected);
     OpenOnComm(comm);
     c.state.PortReady = true;
 }
@@ -63,8 +66,10 @@ void PortButton(Context& c)
         if (open)
             failed = !comm.setPortOpen(false);
     }
-    if (failed)
+    if (failed) {
+        BringToFront(c.ui.imgNotConnected);
         c.Show(QStringLiteral("串口已打开或被占用！"), MessageBoxes::Icon::Exclamation, QStringLiteral("出错提示"));
+    }
 }
 
 void BaudChoice(Context& c)

@@ -1,0 +1,203 @@
+// Every kind of reply after every kind of request, end to end: what the reply
+// box, the value and address boxes, the count of sound replies (成功接收) and
+// the link indicator show. Only a sound reply counts, fills boxes and turns
+// the link good; whatever else arrives is shown and turns it down.
+#include "framing/frames.h"
+#include "framing/hex_text.h"
+#include "support/window_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+enum class Command { Read, Write, Change, AddressRead };
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+QByteArray Bytes(const framing::Frame& frame)
+{
+    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
+}
+
+// Fills the boxes so that a change by the reply shows, and returns the button.
+QPushButton* Prepare(const Controls& ui, Command command)
+{
+    for (QLineEdit* box : ui.txtValue)
+        box->setText(S("old"));
+    ui.txtStationID->setText(S("1"));
+    ui.txtSetID[0]->setText(S("77"));
+    switch (command) {
+    case Command::Read: return ui.comDoOnce;
+    case Command::Write: ui.txtValue[2]->setText(S("1.5")); return ui.cmdSet[0];
+    case Command::Change:
+        ui.txtSetID[0]->setText(S("1"));
+        ui.txtSetID[1]->setText(S("5"));
+        return ui.cmdChangeID;
+    case Command::AddressRead: return ui.cmdReadAdd;
+    }
+    return nullptr;
+}
+
+// The boxes a reply fills: the CO2 value for a read, both address boxes otherwise.
+QStringList Filled(const Controls& ui, Command command)
+{
+    if (command == Command::Read)
+        return {ui.txtValue[0]->text()};
+    return {ui.txtSetID[0]->text(), ui.txtStationID->text()};
+}
+
+// What the boxes show after a sound reply from co2sim at address 1.
+QStringList SoundResult(Command command)
+{
+    switch (command) {
+    case Command::Read: return {S("400")};
+    case Command::Write: return {S("250"), S("250")};  // the echo's byte 0
+    case Command::Change: return {S("5"), S("5")};      // the address written, byte 5 of the echo
+    case Command::AddressRead: return {S("1"), S("1")};  // the answering device
+    }
+    return {};
+}
+
+QStringList Untouched(Command command)
+{
+    switch (command) {
+    case Command::Read: return {S("old")};
+    case Command::Change: return {S("1"), S("1")};
+    case Command::Write:
+    case Command::AddressRead: return {S("77"), S("1")};
+    }
+    return {};
+}
+
+QString Name(Command command)
+{
+    switch (command) {
+    case Command::Read: return S("read");
+    case Command::Write: return S("write");
+    case Command::Change: return S("address change");
+    case Command::AddressRead: return S("address read");
+    }
+    return {};
+}
+
+constexpr Command kCommands[] = {Command::Read, Command::Write, Command::Change, Command::AddressRead};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Command)
+
+class TestReplies : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void replyKinds_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<bool>("sound");
+        struct Kind {
+            const char* name;
+            QStringList options;
+            bool sound;
+        };
+        const Kind kinds[] = {
+            {"sound", {}, true},
+            {"bad crc", {S("--bad-crc-every"), S("1")}, false},
+            {"exception", {S("--exception-every"), S("1")}, false},
+            {"bytes after the reply", {S("--trailing"), S("3")}, true},
+            {"reply in chunks", {S("--split"), S("3:8")}, true},
+        };
+        for (const Kind& kind : kinds)
+            for (Command command : kCommands)
+                QTest::newRow(qPrintable(S(kind.name) + S(" after ") + Name(command)))
+                    << kind.options << command << kind.sound;
+    }
+    void replyKinds()
+    {
+        QFETCH(QStringList, simOptions);
+        QFETCH(Command, command);
+        QFETCH(bool, sound);
+        WindowFixture f(simOptions);
+        const Controls& ui = f.ui();
+        QPushButton* button = Prepare(ui, command);
+        ui.lblErrCounter->setText(S("3"));
+        f.state().RecCount = 3;
+
+        f.Click(button);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.sim().sent().isEmpty(), 5000);
+        // What the sim sent first, in the reply box as soon as it is judged.
+        const QByteArray sent = f.sim().sent().constFirst();
+        QTRY_VERIFY_WITH_TIMEOUT(!ui.txtState->toPlainText().isEmpty(), 5000);
+        const QString shown = ui.txtState->toPlainText();
+        QVERIFY2(framing::ReplyText(sent).startsWith(shown) && !shown.isEmpty(), qPrintable(shown));
+
+        QCOMPARE(Filled(ui, command), sound ? SoundResult(command) : Untouched(command));
+        QCOMPARE(ui.lblErrCounter->text(), sound ? S("4") : S("3"));
+        QCOMPARE(f.FrontImage(), sound ? S("imgConnected") : S("imgNotConnected"));
+        QVERIFY(f.boxes().boxes.isEmpty());
+    }
+
+    // No reply at all: nothing to show, count or judge; a read leaves the
+    // request-in-flight picture in front, a write the link-good one.
+    void noReply_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<QString>("front");
+        QTest::newRow("read") << Command::Read << S("ImgYellow");
+        QTest::newRow("write") << Command::Write << S("imgConnected");
+        QTest::newRow("address change") << Command::Change << S("imgConnected");
+        QTest::newRow("address read") << Command::AddressRead << S("imgConnected");
+    }
+    void noReply()
+    {
+        QFETCH(Command, command);
+        QFETCH(QString, front);
+        WindowFixture f({S("--no-reply-every"), S("1")});
+        const Controls& ui = f.ui();
+        QPushButton* button = Prepare(ui, command);
+        f.Click(button);
+        QTRY_COMPARE_WITH_TIMEOUT(f.sim().received().size(), 1, 5000);
+        QTest::qWait(3 * f.comm().SilenceMs());
+        QVERIFY(ui.txtState->toPlainText().isEmpty());
+        QCOMPARE(Filled(ui, command), Untouched(command));
+        QCOMPARE(ui.lblErrCounter->text(), S("0"));
+        QCOMPARE(f.FrontImage(), front);
+    }
+
+    // A reply judged, then the same reply again before the next request: it is
+    // judged against the same request and, being sound, decoded again.
+    void secondSoundReplyIsDecodedAgain()
+    {
+        WindowFixture f;
+        const Controls& ui = f.ui();
+        f.Click(ui.comDoOnce);
+        QTRY_COMPARE(ui.txtValue[0]->text(), S("400"));
+        QCOMPARE(ui.lblErrCounter->text(), S("1"));
+        ui.txtValue[0]->setText(S("old"));
+        // The sim answers a request it did not see as such: the tool's read
+        // sent once more by hand, past the window.
+        f.comm().Output(QByteArray::fromHex("010300000008440C"));
+        QTRY_COMPARE(ui.txtValue[0]->text(), S("400"));
+        QCOMPARE(ui.lblErrCounter->text(), S("2"));
+        QCOMPARE(f.FrontImage(), S("imgConnected"));
+    }
+
+    // A reply whose first bytes already reach the threshold of a write (6 of
+    // the echo's 8) is judged only when whole.
+    void writeEchoIsJudgedWhole()
+    {
+        WindowFixture f({S("--split"), S("6:15")});
+        const Controls& ui = f.ui();
+        QPushButton* button = Prepare(ui, Command::Write);
+        f.Click(button);
+        QTRY_COMPARE(ui.txtState->toPlainText(), framing::ReplyText(Bytes(framing::ParameterWriteFrame(0, 15000))));
+        QCOMPARE(f.FrontImage(), S("imgConnected"));
+        QCOMPARE(ui.lblErrCounter->text(), S("1"));
+    }
+};
+
+QTEST_MAIN(TestReplies)
+#include "test_replies.moc"
