@@ -2,13 +2,14 @@
 #include "operations/message_boxes.h"
 #include "operations/poll_timer.h"
 #include "operations/shared_state.h"
+#include "operations/traffic.h"
 #include "serial/serial_control.h"
 #include "operations/controls.h"
 
 #include <QWidget>
 
 // What every handler is handed: the window's controls, the shared state, the
-// serial control, the poll timer and the message boxes. The window owns all
+// serial control, the poll timer, the message boxes and the traffic announcements. The window owns all
 // of it for the whole run.
 struct Context {
     Controls& ui;
@@ -16,6 +17,7 @@ struct Context {
     SerialControl& MSComm1;
     PollTimer& Timer2;
     MessageBoxes& boxes;
+    Traffic& traffic;
 
     // Message boxes open right now. A box spins its own event loop, so poll
     // ticks keep arriving while it waits for its OK: they are skipped meanwhile

@@ -16,11 +16,10 @@ using framing::Verdict;
 
 namespace {
 
-void ShowValues(Context& c, const QByteArray& reply)
+void ShowValues(Context& c, const framing::RegisterDecoding& decoding)
 {
     // While polling most values repeat: a box is touched only when what it
     // shows changes, so a steady reading costs no relayout or repaint.
-    const framing::RegisterDecoding decoding = framing::DecodeRegisters(reply, c.ui.txtStartID->text());
     for (const framing::BoxWrite& write : decoding.writes) {
         QLineEdit* edit = c.ui.txtValue[static_cast<std::size_t>(write.box)];
         if (edit->text() != write.text)
@@ -78,16 +77,22 @@ void ReplyHandler(Context& c)
     c.MSComm1.setInBufferCount(0);
     c.ui.txtState->setPlainText(framing::ReplyText(reply));
     const Judgement judgement = Judge(c.state, reply);
-    if (judgement.verdict != Verdict::Sound) {
-        BringToFront(c.ui.imgNotConnected);
-        return;
+    const bool sound = judgement.verdict == Verdict::Sound;
+    framing::RegisterDecoding decoding;
+    if (sound && c.state.CmdType == CmdType::RegisterRead)
+        decoding = framing::DecodeRegisters(reply, c.ui.txtStartID->text());
+    if (sound) {
+        CountSoundReply(c);
+        switch (c.state.CmdType) {
+        case CmdType::RegisterRead: ShowValues(c, decoding); break;
+        case CmdType::AddressChange: ShowAddress(c, reply, kEchoedAddress); break;
+        case CmdType::AddressReply: ShowAddress(c, reply, kAnsweringAddress); break;
+        case CmdType::None: break;
+        }
     }
-    CountSoundReply(c);
-    switch (c.state.CmdType) {
-    case CmdType::RegisterRead: ShowValues(c, reply); break;
-    case CmdType::AddressChange: ShowAddress(c, reply, kEchoedAddress); break;
-    case CmdType::AddressReply: ShowAddress(c, reply, kAnsweringAddress); break;
-    case CmdType::None: break;
-    }
-    BringToFront(c.ui.imgConnected);
+    BringToFront(sound ? c.ui.imgConnected : c.ui.imgNotConnected);
+    // Announced once the window shows it, so that keeping a record never
+    // delays the display.
+    if (c.state.Request)
+        Q_EMIT c.traffic.ReplyJudged(*c.state.Request, reply, judgement, decoding);
 }

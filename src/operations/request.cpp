@@ -66,6 +66,12 @@ void ShowRequest(Context& c, const Frame& frame)
         c.ui.txtCommand->setPlainText(c.state.CmdText);
 }
 
+void Write(Context& c, const Frame& frame)
+{
+    c.MSComm1.Output(Bytes(frame));
+    Q_EMIT c.traffic.RequestSent(*c.state.Request);
+}
+
 }  // namespace
 
 void SendRequest(Context& c, RequestKind kind, const Frame& frame)
@@ -94,14 +100,14 @@ void SendRequest(Context& c, RequestKind kind, const Frame& frame)
     comm.AwaitReply(framing::ShapeOf(kind, frame));
 
     if (rules.isRead) {
-        comm.Output(Bytes(frame));
+        Write(c, frame);
         ShowRequest(c, frame);
         return;
     }
     ShowRequest(c, frame);
     if (comm.PortOpen()) {
         BringToFront(c.ui.imgConnected);
-        comm.Output(Bytes(frame));
+        Write(c, frame);
     } else {
         BringToFront(c.ui.imgNotConnected);
     }

@@ -14,7 +14,7 @@
 #include <QPushButton>
 
 MainWindow::MainWindow(MessageBoxes& boxes, QWidget* parent)
-    : QWidget(parent), ui_(BuildLayout(*this)), context_{ui_, state_, comm_, timer_, boxes}
+    : QWidget(parent), ui_(BuildLayout(*this)), context_{ui_, state_, comm_, timer_, boxes, traffic_}
 {
     Wire();
     Load();

@@ -22,6 +22,7 @@ public:
     SerialControl& MSComm1() { return comm_; }
     PollTimer& Timer2() { return timer_; }
     Context& context() { return context_; }
+    Traffic& traffic() { return traffic_; }
 
 private:
     void Wire();
@@ -31,5 +32,6 @@ private:
     SharedState state_;
     SerialControl comm_;
     PollTimer timer_;
+    Traffic traffic_;
     Context context_;
 };
