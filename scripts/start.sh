@@ -6,17 +6,23 @@
 #
 #   bash scripts/start.sh                        # simulated sensor on COM1
 #   bash scripts/start.sh --device /dev/ttyUSB0  # a real sensor on COM1
+#   bash scripts/start.sh --sim "--bad-crc-every 1"  # more co2sim options (faults, see docs/co2sim.md)
 #   bash scripts/start.sh --screenshot shot.png  # where the screenshot goes (no display only)
+#   bash scripts/start.sh -- --trend --log r.csv # everything after -- goes to co2tool
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 device=""
 screenshot="build/co2tool-screenshot.png"
+sim_options=()
+tool_options=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --device) device="${2:?--device needs a device path}"; shift 2 ;;
+    --sim) read -r -a sim_options <<<"${2:?--sim needs co2sim options}"; shift 2 ;;
     --screenshot) screenshot="${2:?--screenshot needs a file name}"; shift 2 ;;
-    -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --) shift; tool_options=("$@"); break ;;
+    -h|--help) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "start.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -53,7 +59,7 @@ wait_for() {
 }
 
 if [ -z "$device" ]; then
-  build/tools/co2sim/co2sim --drift --line-timing >"$work/sim.out" &
+  build/tools/co2sim/co2sim --drift --line-timing ${sim_options[@]+"${sim_options[@]}"} >"$work/sim.out" &
   sim_pid=$!
   wait_for '[ -s "$work/sim.out" ]' 10 || { echo "start.sh: co2sim did not start" >&2; exit 1; }
   device="$(head -n 1 "$work/sim.out")"
@@ -63,7 +69,7 @@ export CO2TOOL_COM1="$device"
 echo "COM1 is $CO2TOOL_COM1"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  build/src/co2tool &
+  build/src/co2tool ${tool_options[@]+"${tool_options[@]}"} &
   tool_pid=$!
   status=0
   wait "$tool_pid" || status=$?
@@ -78,7 +84,7 @@ xvfb_pid=$!
 wait_for '[ -s "$work/display" ]' 20 || { echo "start.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-build/src/co2tool &
+build/src/co2tool ${tool_options[@]+"${tool_options[@]}"} &
 tool_pid=$!
 # The tool's window is up once a top-level window of class co2tool is viewable.
 window_shown() {
