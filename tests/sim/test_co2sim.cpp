@@ -130,9 +130,19 @@ void TestCo2Sim::exchange_data()
         << QStringList{read, QString::fromLatin1(kDefaultRead) + " > 01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 14", read};
     QTest::newRow("--no-reply-every 2")
         << QStringList{"--no-reply-every", "2"} << QStringList{read, QString::fromLatin1(kDefaultRead) + " > -", read};
-    QTest::newRow("--exception-every 2")
+    // Odd requests are answered, even ones fail; the read-backs show that no failed write was carried out.
+    QTest::newRow("--exception-every 2 on each kind of request")
         << QStringList{"--exception-every", "2"}
-        << QStringList{read, "FA 06 0A 00 00 01 crc > FA 86 04 crc", "01 03 00 02 00 01 crc > 01 03 02 27 10 crc"};
+        << QStringList{read, "FA 06 0A 00 00 01 crc > FA 86 04 crc", "01 03 00 02 00 01 crc > 01 03 02 27 10 crc",
+                       "01 06 0B 00 00 05 crc > 01 86 04 crc", "05 03 00 00 00 01 crc > -",
+                       "FA 03 00 00 00 01 91 81 > 01 03 02 01 90 crc", "FA 03 00 00 00 01 91 81 > 01 83 04 crc",
+                       "00 06 0A 02 30 39 crc > -", "00 06 0A 04 30 39 crc > -",
+                       "01 03 00 02 00 03 crc > 01 03 06 27 10 30 39 07 D0 crc"};
+    QTest::newRow("--exception-every 1: an address change is not carried out")
+        << QStringList{"--exception-every", "1"}
+        << QStringList{"01 06 0B 00 00 05 crc > 01 86 04 crc", "05 03 00 00 00 01 crc > -",
+                       "01 03 00 00 00 01 crc > 01 83 04 crc", "FA 06 0B 00 00 06 crc > FA 86 04 crc",
+                       "06 03 00 00 00 01 crc > -", "FA 03 00 00 00 01 91 81 > 01 83 04 crc"};
     QTest::newRow("--exception-every 1 --exception-code 6")
         << QStringList{"--exception-every", "1", "--exception-code", "6"}
         << QStringList{QString::fromLatin1(kDefaultRead) + " > 01 83 06 crc"};

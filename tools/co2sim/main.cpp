@@ -152,11 +152,14 @@ private:
         if (Every(o_.noReplyEvery))
             return;
         std::optional<Bytes> reply;
-        if (Every(o_.exceptionEvery) && chunk.bytes[0] != Sensor::kBroadcast)
-            reply = ExceptionReply(ReplyAddress(sensor_, chunk.bytes), chunk.bytes[1],
-                                   static_cast<Exception>(o_.exceptionCode));
-        else
+        if (Every(o_.exceptionEvery)) {
+            // The device failed the request: nothing is carried out, and a broadcast still gets no reply.
+            if (chunk.bytes[0] != Sensor::kBroadcast)
+                reply = ExceptionReply(ReplyAddress(sensor_, chunk.bytes), chunk.bytes[1],
+                                       static_cast<Exception>(o_.exceptionCode));
+        } else {
             reply = Answer(sensor_, chunk.bytes);
+        }
         if (!reply)
             return;
         if (Every(o_.badCrcEvery))
