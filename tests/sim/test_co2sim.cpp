@@ -49,6 +49,7 @@ bool Matches(const Pattern& expected, const QByteArray& got)
 
 const char* kDefaultRead = "01 03 00 00 00 08 44 0C";
 const char* kDefaultReply = "01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EB";
+const char* kDefaultData = "01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00";  // registers 0-7 in kDefaultReply
 
 }  // namespace
 
@@ -75,7 +76,9 @@ void TestCo2Sim::exchange_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QStringList>("steps");
-    const QString read = QString::fromLatin1(kDefaultRead) + " > " + kDefaultReply;
+    const QString rd = QString::fromLatin1(kDefaultRead);
+    const QString data = QString::fromLatin1(kDefaultData);
+    const QString read = rd + " > " + kDefaultReply;
 
     QTest::newRow("default read") << QStringList{} << QStringList{read};
     QTest::newRow("address read at 250 names the own address")
@@ -130,14 +133,92 @@ void TestCo2Sim::exchange_data()
         << QStringList{read, QString::fromLatin1(kDefaultRead) + " > 01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 14", read};
     QTest::newRow("--no-reply-every 2")
         << QStringList{"--no-reply-every", "2"} << QStringList{read, QString::fromLatin1(kDefaultRead) + " > -", read};
-    QTest::newRow("--exception-every 2")
+    // Odd requests are answered, even ones fail; the read-backs show that no failed write was carried out.
+    QTest::newRow("--exception-every 2 on each kind of request")
         << QStringList{"--exception-every", "2"}
-        << QStringList{read, "FA 06 0A 00 00 01 crc > FA 86 04 crc", "01 03 00 02 00 01 crc > 01 03 02 27 10 crc"};
+        << QStringList{read, "FA 06 0A 00 00 01 crc > FA 86 04 crc", "01 03 00 02 00 01 crc > 01 03 02 27 10 crc",
+                       "01 06 0B 00 00 05 crc > 01 86 04 crc", "05 03 00 00 00 01 crc > -",
+                       "FA 03 00 00 00 01 91 81 > 01 03 02 01 90 crc", "FA 03 00 00 00 01 91 81 > 01 83 04 crc",
+                       "00 06 0A 02 30 39 crc > -", "00 06 0A 04 30 39 crc > -",
+                       "01 03 00 02 00 03 crc > 01 03 06 27 10 30 39 07 D0 crc"};
+    QTest::newRow("--exception-every 1: an address change is not carried out")
+        << QStringList{"--exception-every", "1"}
+        << QStringList{"01 06 0B 00 00 05 crc > 01 86 04 crc", "05 03 00 00 00 01 crc > -",
+                       "01 03 00 00 00 01 crc > 01 83 04 crc", "FA 06 0B 00 00 06 crc > FA 86 04 crc",
+                       "06 03 00 00 00 01 crc > -", "FA 03 00 00 00 01 91 81 > 01 83 04 crc"};
     QTest::newRow("--exception-every 1 --exception-code 6")
         << QStringList{"--exception-every", "1", "--exception-code", "6"}
         << QStringList{QString::fromLatin1(kDefaultRead) + " > 01 83 06 crc"};
     QTest::newRow("--trailing 3")
         << QStringList{"--trailing", "3"} << QStringList{read + " ?? ?? ??"};
+
+    // The reply faults against each kind of request: register read, parameter write at 250 (read back),
+    // address change at the own address, address read at 250, and an exception reply.
+    QTest::newRow("--other-device-every 1 on each kind of request")
+        << QStringList{"--other-device-every", "1"}
+        << QStringList{rd + " > 02 03 10 " + data + " ED AF", "FA 06 0A 00 30 39 crc > 02 06 0A 00 30 39 crc",
+                       "01 03 00 02 00 01 crc > 02 03 02 30 39 crc", "01 06 0B 00 00 05 crc > 02 06 0B 00 00 05 crc",
+                       "FA 03 00 00 00 01 91 81 > 06 03 02 01 90 crc", "05 03 00 08 00 01 crc > 06 83 02 crc"};
+    QTest::newRow("--other-device-every 2")
+        << QStringList{"--other-device-every", "2"}
+        << QStringList{read, rd + " > 02 03 10 " + data + " ED AF", read};
+    QTest::newRow("--other-device-every 1 --address 246")
+        << QStringList{"--other-device-every", "1", "--address", "246"}
+        << QStringList{"F6 03 00 00 00 01 crc > F7 03 02 01 90 crc"};
+    QTest::newRow("--other-device-every 1 --address 247 wraps to 1")
+        << QStringList{"--other-device-every", "1", "--address", "247"}
+        << QStringList{"F7 03 00 00 00 01 crc > 01 03 02 01 90 crc"};
+    QTest::newRow("--other-device-every 1 --address 250 wraps to 1")
+        << QStringList{"--other-device-every", "1", "--address", "250"}
+        << QStringList{"FA 03 00 00 00 01 91 81 > 01 03 02 01 90 crc"};
+    QTest::newRow("--other-function-every 1 on each kind of request")
+        << QStringList{"--other-function-every", "1"}
+        << QStringList{rd + " > 01 02 10 " + data + " crc", "FA 06 0A 00 30 39 crc > FA 07 0A 00 30 39 crc",
+                       "01 03 00 02 00 01 crc > 01 02 02 30 39 crc", "01 06 0B 00 00 05 crc > 01 07 0B 00 00 05 crc",
+                       "FA 03 00 00 00 01 91 81 > 05 02 02 01 90 crc", "05 03 00 08 00 01 crc > 05 82 02 crc",
+                       "05 06 0A 01 00 01 crc > 05 87 02 crc"};
+    QTest::newRow("--other-function-every 2")
+        << QStringList{"--other-function-every", "2"} << QStringList{read, rd + " > 01 02 10 " + data + " crc", read};
+    QTest::newRow("--wrong-count-every 1: read replies only")
+        << QStringList{"--wrong-count-every", "1"}
+        << QStringList{rd + " > 01 03 11 " + data + " crc", "FA 06 0A 00 30 39 crc > FA 06 0A 00 30 39 crc",
+                       "01 03 00 02 00 01 crc > 01 03 03 30 39 crc", "01 06 0B 00 00 05 crc > 01 06 0B 00 00 05 crc",
+                       "FA 03 00 00 00 01 91 81 > 05 03 03 01 90 crc", "05 03 00 08 00 01 crc > 05 83 02 crc"};
+    QTest::newRow("--wrong-count-every 2")
+        << QStringList{"--wrong-count-every", "2"} << QStringList{read, rd + " > 01 03 11 " + data + " crc", read};
+    QTest::newRow("--cut-after 5 on each kind of request")
+        << QStringList{"--cut-after", "5"}
+        << QStringList{rd + " > 01 03 10 01 90", "FA 06 0A 00 30 39 crc > FA 06 0A 00 30",
+                       "01 03 00 02 00 01 crc > 01 03 02 30 39", "01 06 0B 00 00 05 crc > 01 06 0B 00 00",
+                       "FA 03 00 00 00 01 91 81 > 05 03 02 01 90", "05 03 00 08 00 01 crc > 05 83 02 81 30"};
+    QTest::newRow("--cut-after 3 --cut-every 2")
+        << QStringList{"--cut-after", "3", "--cut-every", "2"}
+        << QStringList{read, rd + " > 01 03 10", read, "FA 06 0A 00 30 39 crc > FA 06 0A",
+                       "01 03 00 02 00 01 crc > 01 03 02 30 39 crc"};
+    QTest::newRow("--cut-after 8 --trailing 3: nothing after the cut")
+        << QStringList{"--cut-after", "8", "--trailing", "3"}
+        << QStringList{rd + " > 01 03 10 01 90 00 00 27", "FA 06 0A 00 30 39 crc > FA 06 0A 00 30 39 4B 8B"};
+    QTest::newRow("--cut-after 4 --exception-every 1")
+        << QStringList{"--cut-after", "4", "--exception-every", "1"} << QStringList{rd + " > 01 83 04 40"};
+    QTest::newRow("--noise-before A55A on each kind of request")
+        << QStringList{"--noise-before", "A55A"}
+        << QStringList{rd + " > A5 5A " + kDefaultReply, "FA 06 0A 00 30 39 crc > A5 5A FA 06 0A 00 30 39 4B 8B",
+                       "01 03 00 02 00 01 crc > A5 5A 01 03 02 30 39 6C 56",
+                       "01 06 0B 00 00 05 crc > A5 5A 01 06 0B 00 00 05 4B ED",
+                       "FA 03 00 00 00 01 91 81 > A5 5A 05 03 02 01 90 48 78",
+                       "05 03 00 08 00 01 crc > A5 5A 05 83 02 81 30"};
+    QTest::newRow("--noise-before 00 --noise-every 2")
+        << QStringList{"--noise-before", "00", "--noise-every", "2"}
+        << QStringList{read, rd + " > 00 " + kDefaultReply, read};
+    QTest::newRow("--noise-before A55A --cut-after 4: the cut counts reply bytes")
+        << QStringList{"--noise-before", "A55A", "--cut-after", "4"} << QStringList{rd + " > A5 5A 01 03 10 01"};
+    QTest::newRow("--noise-before FF --exception-every 1")
+        << QStringList{"--noise-before", "FF", "--exception-every", "1"} << QStringList{rd + " > FF 01 83 04 40 F3"};
+    // Content faults first, each keeping the CRC right; a bad CRC then spoils the result.
+    QTest::newRow("several faults on one reply")
+        << QStringList{"--wrong-count-every", "1", "--other-function-every", "1", "--other-device-every", "1",
+                       "--bad-crc-every", "1", "--noise-before", "55"}
+        << QStringList{rd + " > 55 02 02 11 " + data + " ED 3C"};
 }
 
 void TestCo2Sim::exchange()
@@ -149,7 +230,7 @@ void TestCo2Sim::exchange()
     PtyLine line(sim.devicePath());
     QVERIFY(line.isOpen());
 
-    int replies = 0;
+    QList<QByteArray> replies;
     for (const QString& step : steps) {
         const QStringList parts = step.split(QLatin1Char('>'));
         const Pattern request = Parse(parts[0]);
@@ -166,9 +247,10 @@ void TestCo2Sim::exchange()
         const QByteArray got = line.read(int(expected.bytes.size()));
         QVERIFY2(Matches(expected, got),
                  qPrintable(QStringLiteral("%1: got %2").arg(step, QString::fromLatin1(got.toHex(' ')))));
-        ++replies;
+        replies.append(got);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(sim.sent().size(), replies, 5000);
+    // The log shows each reply exactly as it went out, faults included.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.sent(), replies, 5000);
     QCOMPARE(line.read(1, 200), QByteArray());
 }
 
@@ -176,31 +258,45 @@ void TestCo2Sim::exchange()
 void TestCo2Sim::pacing_data()
 {
     QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("reply");
     QTest::addColumn<int>("atLeastMs");
+    const QString reply = QString::fromLatin1(kDefaultReply);
     // 21 reply bytes: 20 byte times between the first and the last.
-    QTest::newRow("--line-timing at 9600") << QStringList{"--line-timing"} << 20;
-    QTest::newRow("--line-timing at 19200") << QStringList{"--line-timing", "--baud", "19200"} << 10;
-    QTest::newRow("--turnaround 300") << QStringList{"--turnaround", "300"} << 300;
-    QTest::newRow("--split 4:100") << QStringList{"--split", "4:100"} << 500;  // six pieces, five gaps
+    QTest::newRow("--line-timing at 9600") << QStringList{"--line-timing"} << reply << 20;
+    QTest::newRow("--line-timing at 19200") << QStringList{"--line-timing", "--baud", "19200"} << reply << 10;
+    QTest::newRow("--turnaround 300") << QStringList{"--turnaround", "300"} << reply << 300;
+    QTest::newRow("--split 4:100") << QStringList{"--split", "4:100"} << reply << 500;  // six pieces, five gaps
+    // The faults keep the pace: noise is part of the reply's burst, a cut reply is paced up to the cut.
+    QTest::newRow("--line-timing --noise-before A55A")
+        << QStringList{"--line-timing", "--noise-before", "A55A"} << "A5 5A " + reply << 22;
+    QTest::newRow("--line-timing --cut-after 11")
+        << QStringList{"--line-timing", "--cut-after", "11"} << QStringLiteral("01 03 10 01 90 00 00 27 10 FF 9C")
+        << 10;
+    QTest::newRow("--line-timing --other-device-every 1")
+        << QStringList{"--line-timing", "--other-device-every", "1"}
+        << "02 03 10 " + QString::fromLatin1(kDefaultData) + " ED AF" << 20;
 }
 
 void TestCo2Sim::pacing()
 {
     QFETCH(QStringList, options);
+    QFETCH(QString, reply);
     QFETCH(int, atLeastMs);
     SimProcess sim(options);
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
     PtyLine line(sim.devicePath());
     QVERIFY(line.isOpen());
 
+    const Pattern expected = Parse(reply);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(line.write(Parse(QString::fromLatin1(kDefaultRead)).bytes));
-    const QByteArray got = line.read(21);
+    const QByteArray got = line.read(int(expected.bytes.size()));
     const qint64 elapsed = clock.elapsed();
-    QVERIFY(Matches(Parse(QString::fromLatin1(kDefaultReply)), got));
+    QVERIFY2(Matches(expected, got), qPrintable(QString::fromLatin1(got.toHex(' '))));
     qInfo("%s: reply complete after %lld ms", QTest::currentDataTag(), elapsed);
     QVERIFY2(elapsed >= atLeastMs, qPrintable(QString::number(elapsed)));
+    QCOMPARE(line.read(1, 200), QByteArray());  // and then the line stays silent
 }
 
 // A device takes a silence as the end of a frame: two halves are two bad frames.

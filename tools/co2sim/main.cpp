@@ -4,6 +4,7 @@
 #include "frame_log.h"
 #include "options.h"
 #include "pty.h"
+#include "reply_faults.h"
 #include "sensor.h"
 #include "transmitter.h"
 
@@ -149,22 +150,26 @@ private:
         if (!sensor_.Hears(chunk.bytes[0]))
             return;
         ++requests_;
-        if (Every(o_.noReplyEvery))
+        if (EveryNth(o_.noReplyEvery, requests_))
             return;
+        const std::uint8_t own = sensor_.address;  // before an address change the request makes
         std::optional<Bytes> reply;
-        if (Every(o_.exceptionEvery) && chunk.bytes[0] != Sensor::kBroadcast)
-            reply = ExceptionReply(ReplyAddress(sensor_, chunk.bytes), chunk.bytes[1],
-                                   static_cast<Exception>(o_.exceptionCode));
-        else
+        if (EveryNth(o_.exceptionEvery, requests_)) {
+            // The device failed the request: nothing is carried out, and a broadcast still gets no reply.
+            if (chunk.bytes[0] != Sensor::kBroadcast)
+                reply = ExceptionReply(ReplyAddress(sensor_, chunk.bytes), chunk.bytes[1],
+                                       static_cast<Exception>(o_.exceptionCode));
+        } else {
             reply = Answer(sensor_, chunk.bytes);
+        }
         if (!reply)
             return;
-        if (Every(o_.badCrcEvery))
-            reply->back() ^= 0xFF;
-        for (int i = 0; i < o_.trailing; ++i)
-            reply->push_back(static_cast<std::uint8_t>(rng_()));
-        tx_.Send(*reply, now + std::chrono::milliseconds(o_.turnaroundMs), pacing_,
-                 [this, sent = *reply] { log_.Bytes("tx", sent); });
+        Bytes trailing(static_cast<std::size_t>(o_.trailing));
+        for (auto& b : trailing)
+            b = static_cast<std::uint8_t>(rng_());
+        const Bytes sent = Spoil(std::move(*reply), FaultsFor(o_, requests_, own), trailing);
+        tx_.Send(sent, now + std::chrono::milliseconds(o_.turnaroundMs), pacing_,
+                 [this, sent] { log_.Bytes("tx", sent); });
     }
 
     // Not paced: a flood is about volume, not timing.
@@ -176,8 +181,6 @@ private:
         const long count = o_.floodBytes;
         tx_.Send(noise, now, {}, [this, count] { log_.Count("flood", count); });
     }
-
-    bool Every(int n) const { return n > 0 && requests_ % n == 0; }
 
     const Options o_;
     Sensor sensor_;

@@ -10,24 +10,31 @@ const char* const kUsage = R"(usage: co2sim [options]
 Serves a simulated RT3310C/RV3310C CO2 sensor (Modbus RTU) on a pseudo-terminal
 and prints the terminal's device path as its first line.
 
-  --address N          own device address, 1-250 (default 1); 250 is answered too
-  --baud 9600|19200    line speed used for frame silence and --line-timing (9600)
-  --line-timing        send reply bytes at the line's pace (about 1.04 ms a byte at 9600)
-  --drift              CO2 value wanders around 400 ppm instead of staying at 400
-  --turnaround MS      wait before each reply (0)
-  --split N:GAPMS      send replies in pieces of N bytes with GAPMS between pieces
-  --bad-crc-every N    spoil the CRC of every Nth reply
-  --no-reply-every N   leave every Nth request unanswered
-  --exception-every N  answer every Nth request with an exception (see --exception-code)
-  --exception-code C   exception code for --exception-every (default 4, device failure)
-  --stray HEX          bytes (e.g. A55A) sent on the idle line every --stray-interval
-  --stray-interval MS  interval for --stray (default 1000)
-  --trailing N         N random bytes right after each reply
-  --flood N            random bytes sent on SIGUSR1 (default 1048576)
-  --flood-at-start     also send one flood at start
-  --seed N             seed for the random bytes and the drift (default 1)
-  --link PATH          symlink PATH to the device (removed at exit)
-  --log FILE           one line per frame received and sent
+  --address N               own device address, 1-250 (default 1); 250 is answered too
+  --baud 9600|19200         line speed used for frame silence and --line-timing (9600)
+  --line-timing             send reply bytes at the line's pace (about 1.04 ms a byte at 9600)
+  --drift                   CO2 value wanders around 400 ppm instead of staying at 400
+  --turnaround MS           wait before each reply (0)
+  --split N:GAPMS           send replies in pieces of N bytes with GAPMS between pieces
+  --bad-crc-every N         spoil the CRC of the reply to every Nth request
+  --no-reply-every N        leave every Nth request unanswered
+  --exception-every N       answer every Nth request with an exception (see --exception-code)
+  --exception-code C        exception code for --exception-every (default 4, device failure)
+  --other-device-every N    reply to every Nth request from the own address + 1 (1 above 247)
+  --other-function-every N  reply to every Nth request with function code XOR 1
+  --wrong-count-every N     read replies to every Nth request: byte count one too high
+  --cut-after N             send only the first N bytes of a reply, then nothing
+  --cut-every K             with --cut-after: cut the reply to every Kth request (default 1)
+  --noise-before HEX        bytes (e.g. A55A) sent right before a reply, in the same burst
+  --noise-every K           with --noise-before: before the reply to every Kth request (default 1)
+  --stray HEX               bytes (e.g. A55A) sent on the idle line every --stray-interval
+  --stray-interval MS       interval for --stray (default 1000)
+  --trailing N              N random bytes right after each reply
+  --flood N                 random bytes sent on SIGUSR1 (default 1048576)
+  --flood-at-start          also send one flood at start
+  --seed N                  seed for the random bytes and the drift (default 1)
+  --link PATH               symlink PATH to the device (removed at exit)
+  --log FILE                one line per frame received and sent
   --help
 )";
 
@@ -101,6 +108,13 @@ const std::map<std::string, Setter>& ValueOptions()
         {"--no-reply-every", IntOption(&Options::noReplyEvery, 1, 1000000)},
         {"--exception-every", IntOption(&Options::exceptionEvery, 1, 1000000)},
         {"--exception-code", IntOption(&Options::exceptionCode, 1, 255)},
+        {"--other-device-every", IntOption(&Options::otherDeviceEvery, 1, 1000000)},
+        {"--other-function-every", IntOption(&Options::otherFunctionEvery, 1, 1000000)},
+        {"--wrong-count-every", IntOption(&Options::wrongCountEvery, 1, 1000000)},
+        {"--cut-after", IntOption(&Options::cutAfter, 1, 255)},
+        {"--cut-every", IntOption(&Options::cutEvery, 1, 1000000)},
+        {"--noise-before", [](const std::string& v, Options& o) { return HexBytes(v, o.noiseBefore); }},
+        {"--noise-every", IntOption(&Options::noiseEvery, 1, 1000000)},
         {"--stray", [](const std::string& v, Options& o) { return HexBytes(v, o.stray); }},
         {"--stray-interval", IntOption(&Options::strayIntervalMs, 1, 3600000)},
         {"--trailing", IntOption(&Options::trailing, 1, 4096)},

@@ -19,6 +19,13 @@ struct Options {
     int noReplyEvery = 0;
     int exceptionEvery = 0;
     int exceptionCode = 4;     // server device failure
+    int otherDeviceEvery = 0;
+    int otherFunctionEvery = 0;
+    int wrongCountEvery = 0;   // read replies only
+    int cutAfter = 0;          // 0: replies go out whole
+    int cutEvery = 1;
+    Bytes noiseBefore;         // sent right before a reply, every noiseEvery
+    int noiseEvery = 1;
     Bytes stray;               // sent while idle, every strayIntervalMs
     int strayIntervalMs = 1000;
     int trailing = 0;          // random bytes after each reply
