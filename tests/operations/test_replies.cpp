@@ -18,6 +18,8 @@ enum class Command { Read, Write, Change, AddressRead };
 
 QString S(const char* text) { return QString::fromUtf8(text); }
 
+int Number(const QLabel* label) { return label->text().toInt(); }
+
 QByteArray Bytes(const framing::Frame& frame)
 {
     return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
@@ -102,17 +104,27 @@ private Q_SLOTS:
             const char* name;
             QStringList options;
             bool sound;
+            QList<Command> only = {};  // the commands the row is for; empty: all four
         };
         const Kind kinds[] = {
             {"sound", {}, true},
             {"bad crc", {S("--bad-crc-every"), S("1")}, false},
             {"exception", {S("--exception-every"), S("1")}, false},
+            {"cut short", {S("--cut-after"), S("4")}, false},
+            {"one byte short of a read", {S("--cut-after"), S("20")}, false, {Command::Read}},
+            {"one byte short of an echo", {S("--cut-after"), S("7")}, false, {Command::Write, Command::Change}},
+            {"one byte short of the address", {S("--cut-after"), S("6")}, false, {Command::AddressRead}},
+            {"noise before", {S("--noise-before"), S("A55A")}, false},
+            {"another device", {S("--other-device-every"), S("1")}, false, {Command::Read, Command::Change}},
+            {"another function", {S("--other-function-every"), S("1")}, false},
+            {"wrong byte count", {S("--wrong-count-every"), S("1")}, false, {Command::Read, Command::AddressRead}},
             {"bytes after the reply", {S("--trailing"), S("3")}, true},
             {"reply in chunks", {S("--split"), S("3:8")}, true},
         };
         for (const Kind& kind : kinds)
             for (Command command : kCommands)
-                QTest::newRow(qPrintable(S(kind.name) + S(" after ") + Name(command)))
+                if (kind.only.isEmpty() || kind.only.contains(command))
+                    QTest::newRow(qPrintable(S(kind.name) + S(" after ") + Name(command)))
                     << kind.options << command << kind.sound;
     }
     void replyKinds()
@@ -140,6 +152,25 @@ private Q_SLOTS:
         QVERIFY(f.boxes().boxes.isEmpty());
     }
 
+    // A request to the configuration address 250 may be answered by any one
+    // device: its own address comes back, and is sound.
+    void anyDeviceAnswersTheConfigurationAddress_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::newRow("write") << Command::Write;
+        QTest::newRow("address read") << Command::AddressRead;
+    }
+    void anyDeviceAnswersTheConfigurationAddress()
+    {
+        QFETCH(Command, command);
+        WindowFixture f({S("--other-device-every"), S("1")});  // answers from address 2
+        const Controls& ui = f.ui();
+        f.Click(Prepare(ui, command));
+        QTRY_COMPARE(Filled(ui, command), (QStringList{S("2"), S("2")}));
+        QCOMPARE(ui.lblErrCounter->text(), S("1"));
+        QCOMPARE(f.FrontImage(), S("imgConnected"));
+    }
+
     // No reply at all: nothing to show, count or judge; a read leaves the
     // request-in-flight picture in front, a write the link-good one.
     void noReply_data()
@@ -165,6 +196,25 @@ private Q_SLOTS:
         QCOMPARE(Filled(ui, command), Untouched(command));
         QCOMPARE(ui.lblErrCounter->text(), S("0"));
         QCOMPARE(f.FrontImage(), front);
+    }
+
+    // Polling a sensor whose every reply is spoilt: 成功接收 keeps its start
+    // value and the link never shows good.
+    void pollingOnBadRepliesNeverTurnsGreen()
+    {
+        WindowFixture f({S("--bad-crc-every"), S("1"), S("--line-timing")});
+        const Controls& ui = f.ui();
+        const QString counterAtStart = ui.lblErrCounter->text();
+        QStringList fronts;
+        connect(&f.window().traffic(), &Traffic::ReplyJudged, this, [&] { fronts << f.FrontImage(); });
+        ui.txtTimerSet->setText(S("100"));
+        f.Click(ui.cmdOneM);
+        QTRY_VERIFY_WITH_TIMEOUT(fronts.size() >= 8, 5000);
+        f.Click(ui.cmdStopOnce);
+        QCOMPARE(ui.lblErrCounter->text(), counterAtStart);
+        QCOMPARE(f.state().RecCount, 1);  // as 循环 set it
+        QCOMPARE(fronts, QStringList(fronts.size(), S("imgNotConnected")));
+        QVERIFY(Number(ui.lblCounter) >= 9);
     }
 
     // A reply judged, then the same reply again before the next request: it is
