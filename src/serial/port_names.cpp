@@ -53,6 +53,13 @@ QString PortDeviceName(int port)
 #ifdef Q_OS_WIN
     return PortDeviceName(port, {});
 #else
-    return PortDeviceName(port, CurrentPortSources(FindPortsNow()));
+    // Looking for adapters costs about 10 ms; it matters only to a port that
+    // nobody has named a device for.
+    PortSources sources = CurrentPortSources({});
+    const PortTarget named = MapPort(port, sources);
+    if (named.origin != PortOrigin::Fixed)
+        return named.device;
+    sources.found = FindPortsNow();
+    return MapPort(port, sources).device;
 #endif
 }

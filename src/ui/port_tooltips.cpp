@@ -56,8 +56,10 @@ void RefreshPortTooltips(QComboBox& list)
 
 void KeepPortTooltipsCurrent(QComboBox& list)
 {
-    RefreshPortTooltips(list);
-    // The popup's frame, not the view inside it, is what shows and hides.
+    // Entries' tooltips show only in the open popup, so they are made when it
+    // opens rather than at start-up, where looking for adapters would delay
+    // the first frame. The popup's frame, not the view inside it, is what
+    // shows and hides.
     QWidget* popup = list.view()->window();
     popup->installEventFilter(new PopupWatch(list, popup));
 }

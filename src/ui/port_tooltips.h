@@ -13,6 +13,6 @@ QString PortTooltip(const PortStatus& status);
 // are now; the entries' texts stay as they are.
 void RefreshPortTooltips(QComboBox& list);
 
-// Refreshes the tooltips now and each time the list's popup opens, so an
-// adapter plugged in meanwhile shows.
+// Refreshes the tooltips each time the list's popup opens, so an adapter
+// plugged in meanwhile shows.
 void KeepPortTooltipsCurrent(QComboBox& list);

@@ -73,8 +73,8 @@ private Q_SLOTS:
                                                           << Status(kTtyS, {}, {}, false);
         QTest::newRow("ttyS with a UART: present") << kTtyS << Facts(kTtyS, true) << Found{kUart}
                                                    << Status(kTtyS, {}, {}, true);
-        QTest::newRow("a plain file is no device") << "/tmp/ports" << Facts("/tmp/ports", false) << Found{}
-                                                   << Status("/tmp/ports", {}, {}, false);
+        QTest::newRow("a plain file is no device") << "/srv/notes/ports.txt" << Facts("/srv/notes/ports.txt", false) << Found{}
+                                                   << Status("/srv/notes/ports.txt", {}, {}, false);
         QTest::newRow("present, refused to this user")
             << kUsb << Facts(kUsb, true, true) << Found{kFtdi} << Status(kUsb, {}, "FT232R USB UART", true, true);
     }

@@ -110,9 +110,11 @@ private Q_SLOTS:
         QCOMPARE(sim.received().size(), 1);
         QVERIFY(boxes.boxes.isEmpty());
 
+        ui.Combo1->showPopup();
         QCOMPARE(Tooltip(ui.Combo1, 0), sim.devicePath() + QStringLiteral(" — FT232R USB UART"));
         QCOMPARE(Tooltip(ui.Combo1, 1), QStringLiteral("/dev/ttyS1 — 不存在"));
         QCOMPARE(Tooltip(ui.Combo1, 24), QStringLiteral("/dev/ttyS24 — 不存在"));
+        ui.Combo1->hidePopup();
         QCOMPARE(EntryTexts(ui.Combo1), PortEntries());
     }
 
@@ -138,9 +140,11 @@ private Q_SLOTS:
         QTest::mouseClick(window.ui().comDoOnce, Qt::LeftButton);
         QTRY_COMPARE(window.ui().txtValue[0]->text(), QStringLiteral("400"));
         QCOMPARE(sim.received(), QList<QByteArray>{Hex("01 03 00 00 00 08 44 0C")});
+        window.ui().Combo1->showPopup();
         QCOMPARE(Tooltip(window.ui().Combo1, 0), sim.devicePath());
         // The adapter takes the first entry left free.
         QCOMPARE(Tooltip(window.ui().Combo1, 1), adapter.SlavePath() + QStringLiteral(" — FT232R USB UART"));
+        window.ui().Combo1->hidePopup();
     }
 
     // Plugged in while the window is open: the tooltips change when the
@@ -155,12 +159,14 @@ private Q_SLOTS:
         MainWindow window(boxes);
         window.show();
         QComboBox* list = window.ui().Combo1;
+        list->showPopup();
         QCOMPARE(Tooltip(list, 1), QStringLiteral("/dev/ttyS1 — 不存在"));
+        list->hidePopup();
 
         Pty adapter;
         QVERIFY(adapter.IsOpen());
         gPlugged = {Adapter(adapter.SlavePath())};
-        QCOMPARE(Tooltip(list, 1), QStringLiteral("/dev/ttyS1 — 不存在"));  // until the list is looked at
+        QCOMPARE(Tooltip(list, 1), QStringLiteral("/dev/ttyS1 — 不存在"));  // until the list opens again
         list->showPopup();
         QCOMPARE(Tooltip(list, 1), adapter.SlavePath() + QStringLiteral(" — FT232R USB UART"));
         QCOMPARE(Tooltip(list, 0), sim.devicePath());
