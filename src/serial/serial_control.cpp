@@ -1,6 +1,7 @@
 #include "serial/serial_control.h"
 
 #include "framing/reply_judgement.h"
+#include "serial/open_refusal.h"
 #include "serial/port_names.h"
 
 #include <QList>
@@ -346,7 +347,8 @@ bool SerialControl::setPortOpen(bool open)
     }
     if (d->port.isOpen())
         return true;  // already open: stays as it is, settings included
-    d->port.setPortName(DeviceName());
+    const QString device = DeviceName();
+    d->port.setPortName(device);
     d->port.setBaudRate(d->baud);
     d->port.setDataBits(QSerialPort::Data8);
     d->port.setParity(QSerialPort::NoParity);
@@ -356,6 +358,7 @@ bool SerialControl::setPortOpen(bool open)
     const bool opened = d->port.open(QIODevice::ReadWrite);
     d->opening = false;
     if (!opened) {
+        ReportRefusedOpen(device, d->port.error());
         d->port.clearError();
         return false;
     }

@@ -3,6 +3,7 @@
 #include "framing/entry_number.h"
 #include "operations/context.h"
 #include "operations/port_commands.h"
+#include "ui/port_tooltips.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -56,4 +57,5 @@ void StartUp(Context& c)
     SelectBaudEntry(c);
     SelectPortEntry(c);
     c.state.PortReady = true;
+    KeepPortTooltipsCurrent(*c.ui.Combo1);
 }

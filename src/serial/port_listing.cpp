@@ -1,0 +1,17 @@
+#include "serial/port_listing.h"
+
+#include <QStringList>
+
+QString PortListing(const QList<PortStatus>& statuses)
+{
+    QString text;
+    for (const PortStatus& status : statuses) {
+        if (!status.present)
+            continue;
+        QStringList fields{QStringLiteral("COM%1").arg(status.port), status.device};
+        if (!status.description.isEmpty())
+            fields << status.description;
+        text += fields.join(QStringLiteral("  ")) + u'\n';
+    }
+    return text;
+}

@@ -1,0 +1,155 @@
+#include "ui/command_line.h"
+
+#include "serial/port_assignment.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <array>
+
+namespace {
+
+struct OptionRow {
+    QStringList names;
+    QString valueName;  // empty: a switch
+    QString description;
+};
+
+const QList<OptionRow>& OptionRows()
+{
+    static const QList<OptionRow> rows{
+        {{"h", "help"}, {}, "Show this help and exit."},
+        {{"v", "version"}, {}, "Show the version and exit."},
+        {{"list-ports"}, {},
+         "Print COMn  DEVICE  description for each of COM1-COM25 whose device is present, and exit."},
+        {{"port"}, "COMn=DEVICE",
+         "Let COMn (1-25) stand for DEVICE, e.g. COM1=/dev/serial/by-id/usb-FTDI_...; repeatable. Comes before "
+         "CO2TOOL_COM<n>, the ports file and the adapters found."},
+        {{"log"}, "FILE", "Record the readings in FILE (CSV)."},
+        {{"poll"}, "MS", "Read every MS milliseconds (50-60000) without a window."},
+        {{"count"}, "N", "With --poll: stop after N readings; 0 (the default) reads until interrupted."},
+        {{"com"}, "N", "The COM entry --poll reads from, 1-25 (default 1)."},
+        {{"address"}, "A", "The sensor's device address, 1-250 (default 1)."},
+        {{"trend"}, {}, "Open the trend window."},
+    };
+    return rows;
+}
+
+// The whole-number options: range and where the value goes.
+struct NumberRow {
+    const char* name;
+    int min;
+    int max;
+    void (*store)(CommandLineOptions&, int);
+};
+
+constexpr std::array kNumbers{
+    NumberRow{"poll", 50, 60000, [](CommandLineOptions& o, int v) { o.pollIntervalMs = v; }},
+    NumberRow{"count", 0, 999999999, [](CommandLineOptions& o, int v) { o.pollCount = v; }},
+    NumberRow{"com", kFirstPortEntry, kLastPortEntry, [](CommandLineOptions& o, int v) { o.pollPort = v; }},
+    NumberRow{"address", 1, 250, [](CommandLineOptions& o, int v) { o.address = v; }},
+};
+
+// The switches that choose what the run does, strongest first.
+struct ModeRow {
+    const char* name;
+    CommandLineOptions::Mode mode;
+};
+
+constexpr std::array kModes{
+    ModeRow{"help", CommandLineOptions::Mode::Help},
+    ModeRow{"version", CommandLineOptions::Mode::Version},
+    ModeRow{"list-ports", CommandLineOptions::Mode::ListPorts},
+};
+
+void AddOptions(QCommandLineParser& parser)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Reads and configures RT3310C and RV3310C CO2 sensors over Modbus RTU."));
+    for (const OptionRow& row : OptionRows())
+        parser.addOption(QCommandLineOption(row.names, row.description, row.valueName));
+}
+
+// Decimal digits only: no sign, blanks or exponent slip through.
+std::optional<int> WholeNumber(const QString& text, int min, int max)
+{
+    static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!kDigits.match(text).hasMatch())
+        return std::nullopt;
+    const int value = text.toInt();
+    if (value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
+ParsedCommandLine Failure(const QString& line)
+{
+    return {{}, line};
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    AddOptions(parser);
+    if (!parser.parse(arguments))
+        return Failure(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return Failure(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+
+    CommandLineOptions options;
+    for (const ModeRow& row : kModes) {
+        if (parser.isSet(QLatin1String(row.name))) {
+            options.mode = row.mode;
+            break;
+        }
+    }
+    for (const QString& value : parser.values(QStringLiteral("port"))) {
+        const auto assignment = ParsePortAssignment(value);
+        if (!assignment)
+            return Failure(QStringLiteral("--port %1: expected COMn=DEVICE, n from 1 to 25").arg(value));
+        options.ports.insert(assignment->port, assignment->device);
+    }
+    for (const NumberRow& row : kNumbers) {
+        const QString name = QLatin1String(row.name);
+        if (!parser.isSet(name))
+            continue;
+        const QString value = parser.value(name);
+        const auto number = WholeNumber(value, row.min, row.max);
+        if (!number)
+            return Failure(QStringLiteral("--%1 %2: expected a whole number from %3 to %4")
+                               .arg(name, value)
+                               .arg(row.min)
+                               .arg(row.max));
+        row.store(options, *number);
+    }
+    if (parser.isSet(QStringLiteral("count")) && !options.pollIntervalMs)
+        return Failure(QStringLiteral("--count goes with --poll"));
+    if (parser.isSet(QStringLiteral("log"))) {
+        options.logFile = parser.value(QStringLiteral("log"));
+        if (options.logFile.isEmpty())
+            return Failure(QStringLiteral("--log needs a file name"));
+    }
+    options.trend = parser.isSet(QStringLiteral("trend"));
+    return {options, {}};
+}
+
+QString CommandLineHelp()
+{
+    QCommandLineParser parser;
+    AddOptions(parser);
+    // Qt names the program after the application object, which a run that
+    // only prints has none of.
+    const QString text = parser.helpText();
+    return QStringLiteral("Usage: co2tool [options]\n") + text.section(u'\n', 1);
+}
+
+QStringList ArgumentList(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}

@@ -1,0 +1,285 @@
+// The co2tool executable itself, run as a child process: what it prints and
+// how it exits for --help, --version, --list-ports and bad options, and the
+// line a device refused for permissions writes on stderr.
+#include "support/pty.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs co2tool to its end with `environment` (nothing of the test's own
+// environment but PATH and the library search path).
+Run RunTool(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(qEnvironmentVariable("CO2TOOL"), arguments);
+    Run run;
+    if (!tool.waitForFinished(kWaitMs)) {
+        tool.kill();
+        tool.waitForFinished(kWaitMs);
+        run.err = QStringLiteral("co2tool did not finish: ") + tool.errorString();
+        return run;
+    }
+    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(tool.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(tool.readAllStandardError());
+    return run;
+}
+
+// No display of any kind: a run that made an application object would fail.
+QProcessEnvironment NoDisplay(const QString& configFolder)
+{
+    QProcessEnvironment environment;
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"PATH", "LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (own.contains(QLatin1String(name)))
+            environment.insert(QLatin1String(name), own.value(QLatin1String(name)));
+    }
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
+    return environment;
+}
+
+bool WriteFile(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+}  // namespace
+
+class TestCo2toolBinary : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(qEnvironmentVariable("CO2TOOL")).isExecutable(), "CO2TOOL names no program");
+        QVERIFY(config_.isValid());
+    }
+
+    void badOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("names");  // what the one line must mention
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "frobnicate";
+        QTest::newRow("COM0") << QStringList{"--port", "COM0=/dev/ttyUSB0"} << "COM0=/dev/ttyUSB0";
+        QTest::newRow("COM26") << QStringList{"--port", "COM26=/dev/ttyUSB0"} << "COM26=/dev/ttyUSB0";
+        QTest::newRow("no =") << QStringList{"--port", "COM1/dev/ttyUSB0"} << "COM1/dev/ttyUSB0";
+        QTest::newRow("empty device") << QStringList{"--port", "COM1="} << "COM1=";
+        QTest::newRow("bad port with --list-ports") << QStringList{"--list-ports", "--port", "COM0=/dev/x"} << "COM0";
+        QTest::newRow("bad port with --help") << QStringList{"--help", "--port", "COM26=/dev/x"} << "COM26";
+        QTest::newRow("--poll 10") << QStringList{"--poll", "10"} << "--poll 10";
+        QTest::newRow("--count alone") << QStringList{"--count", "5"} << "--count";
+        QTest::newRow("--com 26") << QStringList{"--com", "26"} << "--com 26";
+        QTest::newRow("--address 251") << QStringList{"--address", "251"} << "--address 251";
+        QTest::newRow("--log without a name") << QStringList{"--log="} << "--log";
+    }
+
+    // Exit status 2, nothing on stdout, one line on stderr.
+    void badOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, names);
+        const Run run = RunTool(arguments, NoDisplay(config_.path()));
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.endsWith(u'\n') && run.err.count(u'\n') == 1, qPrintable(run.err));
+        QVERIFY2(run.err.startsWith(QStringLiteral("co2tool: ")) && run.err.contains(names), qPrintable(run.err));
+    }
+
+    void helpNamesEveryOption_data()
+    {
+        QTest::addColumn<QString>("option");
+        for (const char* option : {"--help", "--version", "--list-ports", "--port <COMn=DEVICE>", "--log <FILE>",
+                                   "--poll <MS>", "--count <N>", "--com <N>", "--address <A>", "--trend"})
+            QTest::newRow(option) << QString::fromLatin1(option);
+    }
+
+    void helpNamesEveryOption()
+    {
+        QFETCH(QString, option);
+        const Run run = RunTool({QStringLiteral("--help")}, NoDisplay(config_.path()));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        QVERIFY2(run.out.startsWith(QStringLiteral("Usage: co2tool [options]\n")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(u' ' + option + u' '), qPrintable(run.out));
+    }
+
+    void version()
+    {
+        const Run run = RunTool({QStringLiteral("--version")}, NoDisplay(config_.path()));
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(QRegularExpression(QStringLiteral("^co2tool \\d+\\.\\d+\\.\\d+\n$")).match(run.out).hasMatch(),
+                 qPrintable(run.out));
+    }
+
+    // Each row maps some entries to pseudo-terminals (present), or to a
+    // device that is missing (not listed), through --port, the variable or
+    // the ports file. Lines the machine's own adapters add are only checked
+    // for naming a device that is there.
+    void listPorts_data()
+    {
+        QTest::addColumn<QStringList>("arguments");     // %1, %2: the two pseudo-terminals
+        QTest::addColumn<QStringList>("variables");     // NAME=VALUE
+        QTest::addColumn<QString>("file");              // the ports file; null: none
+        QTest::addColumn<QStringList>("lines");         // expected, in order
+        QTest::addColumn<QStringList>("missing");       // entries that must not be listed
+        QTest::newRow("--port") << QStringList{"--port", "COM3=%1", "--port", "COM25=%2"} << QStringList{} << QString()
+                                << QStringList{"COM3  %1", "COM25  %2"} << QStringList{};
+        QTest::newRow("variable") << QStringList{} << QStringList{"CO2TOOL_COM7=%2"} << QString()
+                                  << QStringList{"COM7  %2"} << QStringList{};
+        QTest::newRow("file") << QStringList{} << QStringList{} << "# bench\nCOM2=%1\n\nCOM1 = %2\n"
+                              << QStringList{"COM1  %2", "COM2  %1"} << QStringList{};
+        QTest::newRow("--port over variable over file")
+            << QStringList{"--port", "COM1=%1"} << QStringList{"CO2TOOL_COM1=%2", "CO2TOOL_COM2=%1"}
+            << "COM1=/dev/co2tool-absent\nCOM2=%2\nCOM3=%2\n" << QStringList{"COM1  %1", "COM2  %1", "COM3  %2"}
+            << QStringList{};
+        QTest::newRow("a mapping to a missing device is not listed")
+            << QStringList{"--port", "COM4=/dev/co2tool-absent"} << QStringList{"CO2TOOL_COM5=/dev/co2tool-absent"}
+            << "COM6=/dev/co2tool-absent\nCOM8=%1\n" << QStringList{"COM8  %1"}
+            << QStringList{"COM4", "COM5", "COM6"};
+    }
+
+    void listPorts()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, variables);
+        QFETCH(QString, file);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, missing);
+        Pty first;
+        Pty second;
+        QVERIFY(first.IsOpen() && second.IsOpen());
+        const auto fill = [&](QString text) {
+            return text.replace("%1", first.SlavePath()).replace("%2", second.SlavePath());
+        };
+
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        QProcessEnvironment environment = NoDisplay(config.path());
+        for (const QString& variable : variables)
+            environment.insert(variable.section(u'=', 0, 0), fill(variable.section(u'=', 1)));
+        if (!file.isNull())
+            QVERIFY(WriteFile(config.filePath(QStringLiteral("co2tool/ports")), fill(file).toUtf8()));
+        QStringList filled;
+        for (const QString& argument : arguments)
+            filled << fill(argument);
+
+        const Run run = RunTool(QStringList{QStringLiteral("--list-ports")} + filled, environment);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        QStringList listed = run.out.split(u'\n', Qt::SkipEmptyParts);
+        static const QRegularExpression kLine(QStringLiteral("^COM([1-9]|1[0-9]|2[0-5])  (\\S+)(  \\S.*)?$"));
+        for (const QString& line : listed) {
+            const QRegularExpressionMatch match = kLine.match(line);
+            QVERIFY2(match.hasMatch(), qPrintable(line));
+            QVERIFY2(QFileInfo::exists(match.captured(2)), qPrintable(line));
+            for (const QString& entry : missing)
+                QVERIFY2(!line.startsWith(entry + QStringLiteral("  ")), qPrintable(line));
+        }
+        QStringList expected;
+        for (const QString& line : lines)
+            expected << fill(line);
+        listed.removeIf([&](const QString& line) { return !expected.contains(line); });
+        QCOMPARE(listed, expected);
+    }
+
+    // A bad line of the ports file: the listing goes on, with one warning naming file and line.
+    void listPortsWithABadFileLine()
+    {
+        Pty pty;
+        QVERIFY(pty.IsOpen());
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const QString path = config.filePath(QStringLiteral("co2tool/ports"));
+        QVERIFY(WriteFile(path, "COM1=" + pty.SlavePath().toUtf8() + "\nCOM26=/dev/ttyUSB0\n"));
+        const Run run = RunTool({QStringLiteral("--list-ports")}, NoDisplay(config.path()));
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.split(u'\n').contains(QStringLiteral("COM1  ") + pty.SlavePath()), qPrintable(run.out));
+        QCOMPARE(run.err, path + QStringLiteral(":2: not COMn=DEVICE (n 1-25), line ignored\n"));
+    }
+
+    // The window starts on a device it may not open: the window shows no
+    // more than before, stderr says which device and what to do. The device
+    // is a pseudo-terminal with no permissions at all; run as root, the tool
+    // runs as "nobody", whom the mode binds.
+    void permissionRefusedNamesTheRemedy()
+    {
+        Pty pty;
+        QVERIFY(pty.IsOpen());
+        QCOMPARE(::chmod(QFile::encodeName(pty.SlavePath()).constData(), 0), 0);
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        QProcessEnvironment environment = NoDisplay(config.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        // "nobody" may not be let through the folders above the build tree:
+        // it runs a copy of the program from a folder of its own.
+        QString program = qEnvironmentVariable("CO2TOOL");
+        QTemporaryDir copyDir;
+        if (::geteuid() == 0) {
+            QVERIFY(copyDir.isValid());
+            QVERIFY(QFile::setPermissions(copyDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                              | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                                                              | QFile::ExeGroup));
+            const QString copy = copyDir.filePath(QStringLiteral("co2tool"));
+            QVERIFY(QFile::copy(program, copy));
+            program = copy;
+        }
+        if (::geteuid() == 0) {
+            tool.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(126);
+            });
+        }
+        tool.setReadChannel(QProcess::StandardError);
+        tool.start(program, {QStringLiteral("--port"), QStringLiteral("COM1=") + pty.SlavePath()});
+        QVERIFY2(tool.waitForStarted(kWaitMs), qPrintable(tool.errorString()));
+        const QString expected = QStringLiteral("co2tool: no permission to open %1: add yourself to the group dialout "
+                                                "(sudo adduser $USER dialout), then log in again")
+                                     .arg(pty.SlavePath());
+        QString err;
+        const QDeadlineTimer deadline(kWaitMs);
+        while (!err.contains(expected) && tool.state() == QProcess::Running && !deadline.hasExpired()) {
+            tool.waitForReadyRead(50);
+            err += QString::fromLocal8Bit(tool.readAllStandardError());
+        }
+        const bool running = tool.state() == QProcess::Running;
+        tool.kill();
+        tool.waitForFinished(kWaitMs);
+        err += QString::fromLocal8Bit(tool.readAllStandardError());
+        QVERIFY2(running, qPrintable(QStringLiteral("co2tool ended (%1): %2").arg(tool.exitCode()).arg(err)));
+        QVERIFY2(err.split(u'\n').contains(expected), qPrintable(err));
+        QCOMPARE(err.count(expected), 1);
+    }
+
+private:
+    QTemporaryDir config_;
+};
+
+QTEST_GUILESS_MAIN(TestCo2toolBinary)
+#include "test_co2tool_binary.moc"

@@ -1,0 +1,144 @@
+// The command line as parsed: every option into its field, every bad form
+// into one line.
+#include "ui/command_line.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(CommandLineOptions)
+
+char* toString(const CommandLineOptions& o)
+{
+    QStringList ports;
+    for (auto it = o.ports.begin(); it != o.ports.end(); ++it)
+        ports << QStringLiteral("COM%1=%2").arg(it.key()).arg(it.value());
+    return QTest::toString(QStringLiteral("mode=%1 ports=[%2] log=%3 poll=%4 count=%5 com=%6 address=%7 trend=%8")
+                               .arg(int(o.mode))
+                               .arg(ports.join(u' '), o.logFile)
+                               .arg(o.pollIntervalMs ? QString::number(*o.pollIntervalMs) : QStringLiteral("-"))
+                               .arg(o.pollCount)
+                               .arg(o.pollPort)
+                               .arg(o.address)
+                               .arg(o.trend));
+}
+
+namespace {
+
+using Mode = CommandLineOptions::Mode;
+
+// The defaults with `change` applied.
+template <typename Change>
+CommandLineOptions With(Change change)
+{
+    CommandLineOptions options;
+    change(options);
+    return options;
+}
+
+CommandLineOptions InMode(Mode mode)
+{
+    return With([mode](CommandLineOptions& o) { o.mode = mode; });
+}
+
+QStringList Args(const QStringList& options) { return QStringList{QStringLiteral("co2tool")} + options; }
+
+}  // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void good_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLineOptions>("options");
+
+        QTest::newRow("none: the window, COM1, address 1") << QStringList{} << CommandLineOptions{};
+        QTest::newRow("--help") << QStringList{"--help"} << InMode(Mode::Help);
+        QTest::newRow("-h") << QStringList{"-h"} << InMode(Mode::Help);
+        QTest::newRow("--version") << QStringList{"--version"} << InMode(Mode::Version);
+        QTest::newRow("--list-ports") << QStringList{"--list-ports"} << InMode(Mode::ListPorts);
+        QTest::newRow("--help before --list-ports") << QStringList{"--list-ports", "--help"} << InMode(Mode::Help);
+        QTest::newRow("--port, twice") << QStringList{"--port", "COM1=/dev/pts/3", "--port", "COM25=/dev/ttyUSB0"}
+                                       << With([](CommandLineOptions& o) {
+                                              o.ports = {{1, "/dev/pts/3"}, {25, "/dev/ttyUSB0"}};
+                                          });
+        QTest::newRow("--port=COMn=DEVICE, by-id name")
+            << QStringList{"--port=COM2=/dev/serial/by-id/usb-FTDI-if00-port0"}
+            << With([](CommandLineOptions& o) { o.ports = {{2, "/dev/serial/by-id/usb-FTDI-if00-port0"}}; });
+        QTest::newRow("--port with --list-ports")
+            << QStringList{"--list-ports", "--port", "COM9=/dev/pts/1"}
+            << With([](CommandLineOptions& o) {
+                   o.mode = Mode::ListPorts;
+                   o.ports = {{9, "/dev/pts/1"}};
+               });
+        QTest::newRow("polling, lower ends")
+            << QStringList{"--poll", "50", "--count", "0", "--com", "1", "--address", "1"}
+            << With([](CommandLineOptions& o) { o.pollIntervalMs = 50; });
+        QTest::newRow("polling, upper ends")
+            << QStringList{"--poll", "60000", "--count", "100000", "--com", "25", "--address", "250"}
+            << With([](CommandLineOptions& o) {
+                   o.pollIntervalMs = 60000;
+                   o.pollCount = 100000;
+                   o.pollPort = 25;
+                   o.address = 250;
+               });
+        QTest::newRow("--log, --trend") << QStringList{"--log", "readings.csv", "--trend", "--address", "7"}
+                                        << With([](CommandLineOptions& o) {
+                                               o.logFile = "readings.csv";
+                                               o.trend = true;
+                                               o.address = 7;
+                                           });
+    }
+
+    void good()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLineOptions, options);
+        const ParsedCommandLine parsed = ParseCommandLine(Args(arguments));
+        QVERIFY2(parsed.ok(), qPrintable(parsed.error));
+        QCOMPARE(parsed.options, options);
+    }
+
+    void bad_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        const QString port = QStringLiteral("--port %1: expected COMn=DEVICE, n from 1 to 25");
+        const QString number = QStringLiteral("--%1 %2: expected a whole number from %3 to %4");
+
+        QTest::newRow("unknown option") << QStringList{"--baud", "9600"} << "Unknown option 'baud'.";
+        QTest::newRow("an argument that is no option") << QStringList{"COM1"} << "unexpected argument 'COM1'";
+        QTest::newRow("COM0") << QStringList{"--port", "COM0=/dev/ttyUSB0"} << port.arg("COM0=/dev/ttyUSB0");
+        QTest::newRow("COM26") << QStringList{"--port", "COM26=/dev/ttyUSB0"} << port.arg("COM26=/dev/ttyUSB0");
+        QTest::newRow("no =") << QStringList{"--port", "COM1"} << port.arg("COM1");
+        QTest::newRow("empty device") << QStringList{"--port", "COM1="} << port.arg("COM1=");
+        QTest::newRow("no COM") << QStringList{"--port", "1=/dev/ttyUSB0"} << port.arg("1=/dev/ttyUSB0");
+        QTest::newRow("one good, one bad") << QStringList{"--port", "COM1=/dev/a", "--port", "COM30=/dev/b"}
+                                           << port.arg("COM30=/dev/b");
+        QTest::newRow("--port without value") << QStringList{"--port"} << "Missing value after '--port'.";
+        QTest::newRow("--poll 49") << QStringList{"--poll", "49"} << number.arg("poll", "49", "50", "60000");
+        QTest::newRow("--poll 60001") << QStringList{"--poll", "60001"} << number.arg("poll", "60001", "50", "60000");
+        QTest::newRow("--poll not a number")
+            << QStringList{"--poll", "1e3"} << number.arg("poll", "1e3", "50", "60000");
+        QTest::newRow("--count without --poll") << QStringList{"--count", "3"} << "--count goes with --poll";
+        QTest::newRow("--count -1") << QStringList{"--poll", "100", "--count", "-1"}
+                                    << number.arg("count", "-1", "0", "999999999");
+        QTest::newRow("--com 0") << QStringList{"--com", "0"} << number.arg("com", "0", "1", "25");
+        QTest::newRow("--com 26") << QStringList{"--com", "26"} << number.arg("com", "26", "1", "25");
+        QTest::newRow("--address 0") << QStringList{"--address", "0"} << number.arg("address", "0", "1", "250");
+        QTest::newRow("--address 251") << QStringList{"--address", "251"} << number.arg("address", "251", "1", "250");
+        QTest::newRow("--address +5") << QStringList{"--address", "+5"} << number.arg("address", "+5", "1", "250");
+        QTest::newRow("--log without a name") << QStringList{"--log="} << "--log needs a file name";
+    }
+
+    void bad()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const ParsedCommandLine parsed = ParseCommandLine(Args(arguments));
+        QVERIFY(!parsed.ok());
+        QCOMPARE(parsed.error, error);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_command_line.moc"
