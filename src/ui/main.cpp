@@ -1,3 +1,5 @@
+#include "operations/headless_poll.h"
+#include "operations/traffic_record.h"
 #include "serial/port_listing.h"
 #include "serial/port_names.h"
 #include "serial/port_status.h"
@@ -8,8 +10,11 @@
 #include "ui/translations.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -19,16 +24,41 @@ int Print(const QString& text)
     return 0;
 }
 
-int RunWindow(int argc, char* argv[])
+int Fail(const QString& line)
+{
+    std::fprintf(stderr, "co2tool: %s\n", line.toLocal8Bit().constData());
+    return 2;
+}
+
+int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
 {
     QApplication app(argc, argv);
     InstallQtChinese(app);
     DialogBoxes boxes;
     MainWindow frmMain(boxes);
     boxes.setParent(&frmMain);
+    // After the window: the request still unanswered at the end is written as no-reply.
+    std::unique_ptr<TrafficRecord> record;
+    if (!options.logFile.isEmpty()) {
+        QString error;
+        record = TrafficRecord::Open(options.logFile, frmMain.traffic(), frmMain.MSComm1(), error);
+        if (!record)
+            return Fail(error);
+    }
     CentreOnScreen(frmMain);
     frmMain.show();
     return app.exec();
+}
+
+// Without a window: no display is needed, so no GUI application either.
+int RunPoll(int argc, char* argv[], const CommandLineOptions& options)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const HeadlessPollOptions poll{*options.pollIntervalMs, options.pollCount, options.pollPort, options.address,
+                                   options.logFile};
+    return RunHeadlessPoll(poll, out, err);
 }
 
 }  // namespace
@@ -37,10 +67,8 @@ int main(int argc, char* argv[])
 {
     // Decided before any application object exists: what only prints needs no display.
     const ParsedCommandLine parsed = ParseCommandLine(ArgumentList(argc, argv));
-    if (!parsed.ok()) {
-        std::fprintf(stderr, "co2tool: %s\n", parsed.error.toLocal8Bit().constData());
-        return 2;
-    }
+    if (!parsed.ok())
+        return Fail(parsed.error);
     const CommandLineOptions& options = parsed.options;
     SetCommandLinePorts(options.ports);
     switch (options.mode) {
@@ -53,5 +81,7 @@ int main(int argc, char* argv[])
     case CommandLineOptions::Mode::Window:
         break;
     }
-    return RunWindow(argc, argv);
+    if (options.pollIntervalMs)
+        return RunPoll(argc, argv, options);
+    return RunWindow(argc, argv, options);
 }

@@ -1,7 +1,9 @@
 // The co2tool executable itself, run as a child process: what it prints and
 // how it exits for --help, --version, --list-ports and bad options, and the
-// line a device refused for permissions writes on stderr.
+// line a device refused for permissions writes on stderr; reading without a
+// window against the simulated sensor, with its record.
 #include "support/pty.h"
+#include "support/sim_process.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -224,6 +226,82 @@ private Q_SLOTS:
     // more than before, stderr says which device and what to do. The device
     // is a pseudo-terminal with no permissions at all; run as root, the tool
     // runs as "nobody", whom the mode binds.
+    // --poll needs no display: 20 reads of the sensor, a line each, the
+    // summary, and the record; the exit status says whether all were sound.
+    void pollWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("ok");
+        QTest::addColumn<int>("badCrc");
+        QTest::newRow("every reply sound") << QStringList() << 0 << 20 << 0;
+        QTest::newRow("every fourth spoilt") << QStringList{QStringLiteral("--bad-crc-every"), QStringLiteral("4")}
+                                              << 1 << 15 << 5;
+    }
+    void pollWithoutADisplay()
+    {
+        QFETCH(QStringList, simOptions);
+        QFETCH(int, exitCode);
+        QFETCH(int, ok);
+        QFETCH(int, badCrc);
+        SimProcess sim(simOptions);
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("r.csv"));
+        const Run run = RunTool({QStringLiteral("--poll"), QStringLiteral("100"), QStringLiteral("--count"),
+                                 QStringLiteral("20"), QStringLiteral("--port"),
+                                 QStringLiteral("COM1=") + sim.devicePath(), QStringLiteral("--log"), record},
+                                NoDisplay(config_.path()));
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 21);
+        QCOMPARE(lines.last(), QStringLiteral("summary sent=20 sound=%1 failed=%2 co2_min=400 co2_mean=400.0 co2_max=400")
+                                   .arg(ok)
+                                   .arg(badCrc));
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 21);
+        QVERIFY(rows[0].startsWith(QStringLiteral("time,port,kind,request,reply,outcome,co2_ppm")));
+        QCOMPARE(rows.filter(QStringLiteral(",read,01 03 00 00 00 08 44 0C,")).size(), 20);
+        QCOMPARE(rows.filter(QStringLiteral(",ok,400,")).size(), ok);
+        QCOMPARE(rows.filter(QStringLiteral(",bad-crc,")).size(), badCrc);
+        QCOMPARE(sim.received().size(), 20);
+    }
+
+    void pollRefusesWhatItCannotDo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("interval 49") << QStringList{QStringLiteral("--poll"), QStringLiteral("49")};
+        QTest::newRow("interval 60001") << QStringList{QStringLiteral("--poll"), QStringLiteral("60001")};
+        QTest::newRow("address 0") << QStringList{QStringLiteral("--poll"), QStringLiteral("100"),
+                                                  QStringLiteral("--address"), QStringLiteral("0")};
+        QTest::newRow("COM26") << QStringList{QStringLiteral("--poll"), QStringLiteral("100"), QStringLiteral("--com"),
+                                              QStringLiteral("26")};
+        QTest::newRow("missing device") << QStringList{QStringLiteral("--poll"), QStringLiteral("100"),
+                                                       QStringLiteral("--port"),
+                                                       QStringLiteral("COM1=/dev/co2tool-no-such-device")};
+        QTest::newRow("record in a missing folder")
+            << QStringList{QStringLiteral("--poll"), QStringLiteral("100"), QStringLiteral("--log"),
+                           QStringLiteral("/nonexistent-folder/r.csv")};
+    }
+    void pollRefusesWhatItCannotDo()
+    {
+        QFETCH(QStringList, arguments);
+        SimProcess sim;  // COM1 is there unless the row names another device
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QStringList all = arguments;
+        if (!all.join(u' ').contains(QStringLiteral("--port")))
+            all << QStringLiteral("--port") << QStringLiteral("COM1=") + sim.devicePath();
+        const Run run = RunTool(all, NoDisplay(config_.path()));
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(run.err.count(u'\n'), 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("co2tool: ")), qPrintable(run.err));
+        QVERIFY(sim.received().isEmpty());
+    }
+
     void permissionRefusedNamesTheRemedy()
     {
         Pty pty;

@@ -1,0 +1,210 @@
+#include "operations/headless_poll.h"
+
+#include "framing/frames.h"
+#include "framing/register_decoding.h"
+#include "framing/reply_judgement.h"
+#include "operations/commissioning_record.h"
+#include "operations/poll_report.h"
+#include "operations/stop_signals.h"
+#include "serial/serial_control.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTextStream>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+using framing::RequestKind;
+
+namespace {
+
+// Each complaint on stderr is one line that names the program, as the command line's are.
+const QString kComplaint = QStringLiteral("co2tool: ");
+
+constexpr int kMinInterval = 50;
+constexpr int kMaxInterval = 60000;
+constexpr int kMinAddress = 1;
+constexpr int kMaxAddress = 250;
+constexpr std::uint8_t kFirstRegister = 0;
+constexpr std::uint8_t kRegisters = 8;
+constexpr std::uint8_t kReadFunction = 3;
+const QString kSettings = QStringLiteral("9600,N,8,1");
+
+// What is wrong with the options, empty when nothing is.
+QString OptionsProblem(const HeadlessPollOptions& o)
+{
+    if (o.intervalMs < kMinInterval || o.intervalMs > kMaxInterval)
+        return QStringLiteral("interval %1 ms is outside 50-60000").arg(o.intervalMs);
+    if (o.count < 0)
+        return QStringLiteral("count %1 is negative").arg(o.count);
+    if (o.address < kMinAddress || o.address > kMaxAddress)
+        return QStringLiteral("address %1 is outside 1-250").arg(o.address);
+    if (o.comPort < 1 || o.comPort > 255)
+        return QStringLiteral("port COM%1 is outside COM1-COM255").arg(o.comPort);
+    return {};
+}
+
+std::optional<int> Co2Of(const framing::RegisterDecoding& decoding)
+{
+    for (const framing::BoxWrite& write : decoding.writes)
+        if (write.box == 0)
+            return write.text.toInt();
+    return std::nullopt;
+}
+
+// One run: a tick sends the next request after concluding the last one as
+// no-reply if nothing came for it; a receive event concludes it with its judgement.
+class Poll {
+public:
+    Poll(const HeadlessPollOptions& o, SerialControl& comm, CommissioningRecord* record, QTextStream& out,
+         QTextStream& err)
+        : options_(o),
+          request_{RequestKind::RegisterRead,
+                   framing::RegisterReadFrame(static_cast<std::uint8_t>(o.address), kReadFunction, kFirstRegister,
+                                              kRegisters)},
+          comm_(comm),
+          record_(record),
+          out_(out),
+          err_(err)
+    {
+        ticker_.setTimerType(Qt::PreciseTimer);
+        ticker_.setInterval(o.intervalMs);
+        QObject::connect(&ticker_, &QTimer::timeout, &loop_, [this] { Tick(); });
+        QObject::connect(&comm_, &SerialControl::OnComm, &loop_, [this] { OnComm(); });
+        QObject::connect(&stops_, &StopSignals::Raised, &loop_, [this](int) { OnStop(); });
+    }
+
+    int Run()
+    {
+        QTimer::singleShot(0, &loop_, [this] {
+            ticker_.start();
+            Tick();
+        });
+        loop_.exec();
+        ticker_.stop();
+        if (waiting_)
+            Conclude({}, {framing::Verdict::NoReply});
+        out_ << SummaryLine(tally_) << Qt::endl;
+        return !lost_ && tally_.sound == tally_.sent ? kPollAllSound : kPollSomeNotSound;
+    }
+
+private:
+    // Asked after the last request is concluded, so the tally counts every request sent.
+    bool Done() const { return stopping_ || (options_.count > 0 && tally_.sent >= options_.count); }
+
+    void Tick()
+    {
+        if (waiting_)
+            Conclude({}, {framing::Verdict::NoReply});
+        if (Done()) {
+            loop_.quit();
+            return;
+        }
+        Send();
+    }
+
+    // The request step of the window, without the window: stale bytes
+    // discarded with receive events off, then the reply's length and shape
+    // handed to the serial control before the request is written.
+    void Send()
+    {
+        comm_.setInBufferCount(0);
+        comm_.setRThreshold(0);
+        comm_.setRThreshold(framing::RegisterReadReplyLength(kRegisters));
+        comm_.AwaitReply(framing::ShapeOf(request_.kind, request_.frame));
+        sentAt_ = QDateTime::currentDateTime();
+        waiting_ = true;
+        comm_.Output(QByteArray(reinterpret_cast<const char*>(request_.frame.data()),
+                                static_cast<qsizetype>(request_.frame.size())));
+        if (record_)
+            record_->Sent(comm_.DeviceName(), request_, sentAt_);
+    }
+
+    void OnComm()
+    {
+        if (comm_.CommEvent() == SerialControl::comEventDeviceLost) {
+            err_ << kComplaint << QStringLiteral("lost the port COM%1 (%2)")
+                        .arg(QString::number(options_.comPort), comm_.DeviceName())
+                 << Qt::endl;
+            lost_ = true;
+            loop_.quit();
+            return;
+        }
+        if (comm_.CommEvent() != SerialControl::comEvReceive)
+            return;
+        const QByteArray reply = comm_.Input();
+        // Later bytes against a request already judged: its first judgement stands.
+        if (!waiting_)
+            return;
+        Conclude(reply, framing::JudgeReply(request_.kind, request_.frame, reply));
+        if (Done())
+            loop_.quit();
+    }
+
+    void OnStop()
+    {
+        // The first signal lets the request on its way be judged; a second one does not wait.
+        if (stopping_ || !waiting_)
+            loop_.quit();
+        stopping_ = true;
+    }
+
+    void Conclude(const QByteArray& reply, const framing::Judgement& judgement)
+    {
+        waiting_ = false;
+        const bool sound = judgement.verdict == framing::Verdict::Sound;
+        const framing::RegisterDecoding decoding =
+            sound ? framing::DecodeRegisters(reply, u"0") : framing::RegisterDecoding{};
+        if (record_)
+            record_->Judged(request_, reply, judgement, decoding);
+        const std::optional<int> co2 = Co2Of(decoding);
+        out_ << PollLine(sentAt_, co2 ? QString::number(*co2) : QString(), framing::VerdictName(judgement))
+             << Qt::endl;
+        tally_ = Tallied(tally_, sound, co2);
+    }
+
+    const HeadlessPollOptions& options_;
+    const SentRequest request_;
+    SerialControl& comm_;
+    CommissioningRecord* record_;
+    QTextStream& out_;
+    QTextStream& err_;
+    QEventLoop loop_;
+    QTimer ticker_;
+    StopSignals stops_;
+    QDateTime sentAt_;
+    bool waiting_ = false;
+    bool stopping_ = false;
+    bool lost_ = false;
+    PollTally tally_;
+};
+
+}  // namespace
+
+int RunHeadlessPoll(const HeadlessPollOptions& options, QTextStream& out, QTextStream& err)
+{
+    if (const QString problem = OptionsProblem(options); !problem.isEmpty()) {
+        err << kComplaint << problem << Qt::endl;
+        return kPollCannotStart;
+    }
+    SerialControl comm;
+    comm.setCommPort(options.comPort);
+    comm.setSettings(kSettings);
+    if (!comm.setPortOpen(true)) {
+        err << kComplaint << QStringLiteral("cannot open the port COM%1 (%2)")
+                   .arg(QString::number(options.comPort), comm.DeviceName())
+            << Qt::endl;
+        return kPollCannotStart;
+    }
+    std::unique_ptr<CommissioningRecord> record;
+    if (!options.recordPath.isEmpty()) {
+        QString problem;
+        record = CommissioningRecord::Open(options.recordPath, problem);
+        if (!record) {
+            err << kComplaint << problem << Qt::endl;
+            return kPollCannotStart;
+        }
+    }
+    return Poll(options, comm, record.get(), out, err).Run();
+}

@@ -1,0 +1,97 @@
+#include "operations/record_row.h"
+
+#include <QStringList>
+#include <array>
+#include <cstdlib>
+
+using framing::RequestKind;
+
+namespace {
+
+const QLatin1StringView kLineEnd("\r\n");
+
+// Columns up to the outcome; the value columns follow in box order.
+constexpr std::array kLeadingColumns = {"time", "port", "kind", "request", "reply", "outcome"};
+constexpr std::array<const char*, framing::kValueBoxes> kValueColumns = {
+    "co2_ppm", "da_output", "range_scale", "offset", "range_max", "alarm_limit", "da_max", "da_min"};
+
+QString Joined(const QStringList& fields)
+{
+    QStringList quoted;
+    quoted.reserve(fields.size());
+    for (const QString& field : fields)
+        quoted << CsvField(field);
+    return quoted.join(QLatin1Char(',')) + kLineEnd;
+}
+
+// Only a sound read says what the registers hold; any other row leaves the
+// value columns empty whatever decoding it carries.
+std::array<QString, framing::kValueBoxes> Values(const RecordRow& row)
+{
+    std::array<QString, framing::kValueBoxes> values;
+    if (row.kind != RequestKind::RegisterRead || row.judgement.verdict != framing::Verdict::Sound)
+        return values;
+    for (const framing::BoxWrite& write : row.decoding.writes)
+        if (write.box >= 0 && write.box < framing::kValueBoxes)
+            values[static_cast<std::size_t>(write.box)] = write.text;
+    return values;
+}
+
+}  // namespace
+
+QString KindName(RequestKind kind)
+{
+    switch (kind) {
+    case RequestKind::RegisterRead: return QStringLiteral("read");
+    case RequestKind::ParameterWrite: return QStringLiteral("write");
+    case RequestKind::AddressChange: return QStringLiteral("address-change");
+    case RequestKind::AddressRead: return QStringLiteral("address-read");
+    }
+    return {};
+}
+
+QString RecordTime(const QDateTime& time)
+{
+    const int offsetMinutes = time.offsetFromUtc() / 60;
+    const int magnitude = std::abs(offsetMinutes);
+    return time.toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz")
+           + QStringLiteral("%1%2:%3")
+                 .arg(QChar(offsetMinutes < 0 ? u'-' : u'+'))
+                 .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
+                 .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString HexBytes(QByteArrayView bytes)
+{
+    return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper());
+}
+
+QString CsvField(const QString& text)
+{
+    const bool quote = text.contains(u',') || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
+    if (!quote)
+        return text;
+    QString escaped = text;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
+
+QString RecordHeader()
+{
+    QStringList names;
+    for (const char* name : kLeadingColumns)
+        names << QString::fromLatin1(name);
+    for (const char* name : kValueColumns)
+        names << QString::fromLatin1(name);
+    return Joined(names);
+}
+
+QString RecordLine(const RecordRow& row)
+{
+    const QByteArrayView request(row.request.data(), static_cast<qsizetype>(row.request.size()));
+    QStringList fields = {RecordTime(row.time), row.port,        KindName(row.kind),
+                          HexBytes(request),    HexBytes(row.reply), framing::VerdictName(row.judgement)};
+    for (const QString& value : Values(row))
+        fields << value;
+    return Joined(fields);
+}

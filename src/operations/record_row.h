@@ -1,0 +1,35 @@
+#pragma once
+#include "framing/frames.h"
+#include "framing/register_decoding.h"
+#include "framing/reply_judgement.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// One line of the commissioning record: a request and what came of it.
+struct RecordRow {
+    QDateTime time;  // when the request was written
+    QString port;    // the device it went to
+    framing::RequestKind kind;
+    framing::Frame request;
+    QByteArray reply;  // empty for no reply
+    framing::Judgement judgement;
+    framing::RegisterDecoding decoding;  // the value boxes' texts; used for a sound register read only
+};
+
+// The record's word for a kind of request: "read", "write", "address-change", "address-read".
+QString KindName(framing::RequestKind kind);
+
+// ISO 8601 local time with milliseconds and its UTC offset: 2026-12-31T10:15:02.123+08:00.
+QString RecordTime(const QDateTime& time);
+
+// Bytes as uppercase hex pairs separated by single spaces: "01 03 00 00".
+QString HexBytes(QByteArrayView bytes);
+
+// One CSV field, quoted as RFC 4180 asks when it holds a comma, a quote or a line break.
+QString CsvField(const QString& text);
+
+// The header and the rows, each with its CRLF line end.
+QString RecordHeader();
+QString RecordLine(const RecordRow& row);

@@ -1,0 +1,81 @@
+#include "operations/stop_signals.h"
+
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::array kStopSignals = {SIGINT, SIGTERM};
+
+// The write end for the handler; -1 while no instance lives.
+volatile sig_atomic_t gWriteFd = -1;
+
+void OnStopSignal(int signal)
+{
+    const int savedErrno = errno;
+    const char number = static_cast<char>(signal);
+    if (::write(gWriteFd, &number, 1) < 0) {
+        // A full socket already holds a wake-up: nothing is lost.
+    }
+    errno = savedErrno;
+}
+
+}  // namespace
+
+struct StopSignals::Impl {
+    std::array<int, 2> fds{-1, -1};
+    std::array<struct sigaction, kStopSignals.size()> previous{};
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
+StopSignals::StopSignals(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
+{
+    if (gWriteFd >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, d->fds.data()) != 0)
+        return;
+    ::fcntl(d->fds[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(d->fds[1], F_SETFL, O_NONBLOCK);
+    d->notifier = std::make_unique<QSocketNotifier>(d->fds[0], QSocketNotifier::Read);
+    connect(d->notifier.get(), &QSocketNotifier::activated, this, [this] {
+        char number = 0;
+        while (::read(d->fds[0], &number, 1) == 1)
+            Q_EMIT Raised(number);
+    });
+    gWriteFd = d->fds[1];
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i)
+        ::sigaction(kStopSignals[i], &action, &d->previous[i]);
+}
+
+StopSignals::~StopSignals()
+{
+    if (!d->notifier)
+        return;
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i)
+        ::sigaction(kStopSignals[i], &d->previous[i], nullptr);
+    gWriteFd = -1;
+    d->notifier.reset();
+    ::close(d->fds[0]);
+    ::close(d->fds[1]);
+}
+
+#else
+
+struct StopSignals::Impl {};
+
+StopSignals::StopSignals(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+
+StopSignals::~StopSignals() = default;
+
+#endif

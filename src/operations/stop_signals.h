@@ -1,0 +1,22 @@
+#pragma once
+#include <QObject>
+#include <memory>
+
+// SIGINT and SIGTERM as a Qt signal from the event loop while an instance
+// lives. The handler only writes the signal's number to a socket pair, the
+// one thing it may safely do; a socket notifier reads it in the event loop.
+// The handlers that were there before come back when it is destroyed. One
+// instance at a time; where there are no POSIX signals it never fires.
+class StopSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit StopSignals(QObject* parent = nullptr);
+    ~StopSignals() override;
+
+Q_SIGNALS:
+    void Raised(int signal);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

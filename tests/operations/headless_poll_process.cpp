@@ -1,0 +1,23 @@
+// Reading without a window in a process of its own, for the tests that
+// signal or kill it: headless_poll_process INTERVAL COUNT [RECORD]; COM1.
+#include "operations/headless_poll.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 64;
+    HeadlessPollOptions options;
+    options.intervalMs = args[1].toInt();
+    options.count = args[2].toInt();
+    if (args.size() > 3)
+        options.recordPath = args[3];
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return RunHeadlessPoll(options, out, err);
+}

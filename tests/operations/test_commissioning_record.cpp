@@ -1,0 +1,305 @@
+// The commissioning record: the file (one header however often it is opened,
+// rows as outcomes are known), when a request's row is written (its first
+// judgement, or no-reply once the next request goes or the record ends), and
+// the record of the real window's traffic against co2sim with faults.
+#include "framing/frames.h"
+#include "operations/commissioning_record.h"
+#include "operations/traffic_record.h"
+#include "record_csv.h"
+#include "support/window_fixture.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <functional>
+
+using framing::Judgement;
+using framing::RequestKind;
+using framing::Verdict;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+const SentRequest kRead{RequestKind::RegisterRead, framing::RegisterReadFrame(1, 3, 0, 8)};
+const SentRequest kWrite{RequestKind::ParameterWrite, framing::ParameterWriteFrame(0, 10000)};
+const QByteArray kReadReply = Hex("01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EB");
+const QString kPort = S("/dev/ttyUSB0");
+const QStringList kSoundValues = {S("400"), S("0"), S("1.0000"), S("-100"), S("2000"), S("1000"), S("0"), S("0")};
+const QStringList kNoValues(8);
+
+QDateTime At(int second) { return QDateTime(QDate(2026, 12, 31), QTime(10, 15, second, 5), QTimeZone(0)); }
+
+QString TimeText(int second) { return QStringLiteral("2026-12-31T10:15:%1.005+00:00").arg(second, 2, 10, QChar(u'0')); }
+
+std::unique_ptr<CommissioningRecord> OpenRecord(const QString& path)
+{
+    QString error;
+    auto record = CommissioningRecord::Open(path, error);
+    if (!record)
+        qWarning("%s", qPrintable(error));
+    return record;
+}
+
+QStringList Values(const QStringList& row) { return row.mid(kFirstValue); }
+
+// The window's commands as the fault run uses them, each from the same boxes.
+enum class Command { Read, Write, AddressRead, AddressChange };
+
+QPushButton* Prepare(const Controls& ui, Command command)
+{
+    ui.txtStationID->setText(S("1"));
+    ui.txtFunID->setText(S("3"));
+    ui.txtStartID->setText(S("0"));
+    ui.txtDataLength->setText(S("8"));
+    ui.txtSetID[0]->setText(S("1"));
+    ui.txtSetID[1]->setText(S("1"));
+    ui.txtValue[2]->setText(S("1.5"));
+    switch (command) {
+    case Command::Read: return ui.comDoOnce;
+    case Command::Write: return ui.cmdSet[0];
+    case Command::AddressRead: return ui.cmdReadAdd;
+    case Command::AddressChange: return ui.cmdChangeID;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class TestCommissioningRecord : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Whatever the file held, the header is there once, then every row in order.
+    void headerOnlyWhenNewOrEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("before");  // "-" for no file
+        QTest::addColumn<int>("openings");
+        QTest::addColumn<int>("rowsBefore");
+        QTest::newRow("new file") << QByteArray("-") << 1 << 0;
+        QTest::newRow("empty file") << QByteArray() << 1 << 0;
+        QTest::newRow("opened three times") << QByteArray("-") << 3 << 0;
+        QTest::newRow("a record from before")
+            << (RecordHeader() + S("2026-01-01T00:00:00.000+00:00,COM1,read,,,no-reply,,,,,,,,\r\n")).toUtf8() << 2
+            << 1;
+    }
+    void headerOnlyWhenNewOrEmpty()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, openings);
+        QFETCH(int, rowsBefore);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        if (before != "-") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        for (int i = 0; i < openings; ++i) {
+            auto record = OpenRecord(path);
+            QVERIFY(record);
+            record->Sent(kPort, kRead, At(i));
+            record->Judged(kRead, kReadReply, {Verdict::Sound}, framing::DecodeRegisters(kReadReply, u"0"));
+        }
+        const RecordCsv csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        QCOMPARE(csv.rows.value(0), kRecordColumns);
+        QCOMPARE(csv.rows.size(), 1 + rowsBefore + openings);
+        for (int i = 0; i < openings; ++i) {
+            const QStringList& row = csv.rows[1 + rowsBefore + i];
+            QCOMPARE(row.value(kTimeColumn), TimeText(i));
+            QCOMPARE(row.value(kOutcomeColumn), S("ok"));
+            QCOMPARE(Values(row), kSoundValues);
+        }
+    }
+
+    // A request nobody answered is written as no-reply, at its own time, by
+    // whichever comes first: the next request or the end of the record.
+    void unansweredIsNoReply_data()
+    {
+        QTest::addColumn<QString>("closedBy");
+        QTest::newRow("next request") << S("next");
+        QTest::newRow("Finish") << S("finish");
+        QTest::newRow("destructor") << S("destructor");
+    }
+    void unansweredIsNoReply()
+    {
+        QFETCH(QString, closedBy);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        auto record = OpenRecord(path);
+        QVERIFY(record);
+        record->Sent(kPort, kWrite, At(1));
+        QCOMPARE(ReadRecordCsv(path).rows.size(), 1);  // nothing known yet
+        if (closedBy == u"next")
+            record->Sent(kPort, kRead, At(2));
+        else if (closedBy == u"finish")
+            record->Finish();
+        else
+            record.reset();
+        const RecordCsv csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        QCOMPARE(csv.rows.size(), 2);
+        const QStringList row = csv.rows[1];
+        QCOMPARE(row.mid(0, kFirstValue), (QStringList{TimeText(1), kPort, S("write"), S("FA 06 0A 00 27 10 85 A5"),
+                                                       QString(), S("no-reply")}));
+        QCOMPARE(Values(row), kNoValues);
+        // The request that closed it is the one waiting now, and only once.
+        if (record) {
+            record->Finish();
+            record->Finish();
+            record.reset();
+            QCOMPARE(ReadRecordCsv(path).rows.size(), closedBy == u"next" ? 3 : 2);
+        }
+    }
+
+    // Later bytes judged against a request already written, or a judgement of
+    // another request than the one waiting, write nothing.
+    void firstJudgementWins()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        auto record = OpenRecord(path);
+        QVERIFY(record);
+        record->Sent(kPort, kRead, At(1));
+        record->Judged(kWrite, Hex("FA 06"), {Verdict::CutShort}, {});
+        record->Judged(kRead, kReadReply, {Verdict::Sound}, framing::DecodeRegisters(kReadReply, u"0"));
+        record->Judged(kRead, Hex("00 00"), {Verdict::Noise}, {});
+        record.reset();
+        const RecordCsv csv = ReadRecordCsv(path);
+        QCOMPARE(csv.rows.size(), 2);
+        QCOMPARE(csv.rows[1].value(kOutcomeColumn), S("ok"));
+        QCOMPARE(csv.rows[1].value(kReplyColumn), HexBytes(kReadReply));
+    }
+
+    void unopenable_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing folder") << S("no-such-folder/record.csv");
+        QTest::newRow("a folder") << S(".");
+    }
+    void unopenable()
+    {
+        QFETCH(QString, path);
+        QTemporaryDir dir;
+        const QString full = QDir(dir.path()).filePath(path);
+        QString error;
+        QVERIFY(!CommissioningRecord::Open(full, error));
+        QVERIFY2(error.contains(full) && !error.contains(u'\n'), qPrintable(error));
+        WindowFixture f;
+        error.clear();
+        QVERIFY(!TrafficRecord::Open(full, f.window().traffic(), f.comm(), error));
+        QVERIFY2(error.contains(full), qPrintable(error));
+    }
+
+    // Sixteen requests through the window's buttons to a sim that spoils every
+    // third reply's CRC, leaves every fourth request unanswered and answers
+    // every fifth with an exception (no reply wins; a bad CRC spoils the
+    // exception too). The last request is still unanswered when the record ends.
+    void windowTrafficWithFaults()
+    {
+        struct Step {
+            Command command;
+            const char* kind;
+            const char* outcome;
+            const char* rangeScale;  // a sound read: the values, with this range scale
+        };
+        const Step steps[] = {
+            {Command::Read, "read", "ok", "1.0000"},                 // 1
+            {Command::Read, "read", "ok", "1.0000"},                 // 2
+            {Command::Read, "read", "bad-crc", nullptr},             // 3
+            {Command::Read, "read", "no-reply", nullptr},            // 4
+            {Command::Read, "read", "exception-04", nullptr},        // 5
+            {Command::Read, "read", "bad-crc", nullptr},             // 6
+            {Command::Write, "write", "ok", nullptr},                // 7: range scale 1.5
+            {Command::AddressRead, "address-read", "no-reply", nullptr},     // 8
+            {Command::AddressChange, "address-change", "bad-crc", nullptr},  // 9
+            {Command::Read, "read", "exception-04", nullptr},        // 10
+            {Command::Read, "read", "ok", "1.5000"},                 // 11
+            {Command::Write, "write", "no-reply", nullptr},          // 12
+            {Command::AddressRead, "address-read", "ok", nullptr},   // 13
+            {Command::AddressChange, "address-change", "ok", nullptr},  // 14
+            {Command::Read, "read", "bad-crc", nullptr},             // 15
+            {Command::Read, "read", "no-reply", nullptr},            // 16
+        };
+        WindowFixture f({S("--bad-crc-every"), S("3"), S("--no-reply-every"), S("4"), S("--exception-every"), S("5")});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        QString error;
+        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
+        QVERIFY2(record, qPrintable(error));
+        QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
+
+        const QDateTime start = QDateTime::currentDateTime().addMSecs(-1);
+        int replies = 0;
+        for (int n = 1; n <= int(std::size(steps)); ++n) {
+            const Step& step = steps[n - 1];
+            f.Click(Prepare(f.ui(), step.command));
+            QTRY_COMPARE_WITH_TIMEOUT(f.sim().received().size(), n, 5000);
+            if (QByteArray(step.outcome) != "no-reply")
+                ++replies;
+            QTRY_COMPARE_WITH_TIMEOUT(judged.size(), replies, 5000);
+        }
+        QCOMPARE(ReadRecordCsv(path).rows.size(), int(std::size(steps)));  // the last one still waits
+        record.reset();
+        const QDateTime end = QDateTime::currentDateTime().addMSecs(1);
+
+        const RecordCsv csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        QCOMPARE(csv.rows.value(0), kRecordColumns);
+        const QList<QStringList> rows = csv.rows.mid(1);
+        QCOMPARE(rows.size(), int(std::size(steps)));
+        const QList<QByteArray> received = f.sim().received();
+        QList<QByteArray> sent = f.sim().sent();
+        QCOMPARE(sent.size(), replies);
+        QDateTime previous = start;
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList& row = rows[i];
+            const Step& step = steps[i];
+            const bool answered = QByteArray(step.outcome) != "no-reply";
+            QCOMPARE(row.size(), kRecordColumns.size());
+            QCOMPARE(row[kKindColumn], S(step.kind));
+            QCOMPARE(row[kOutcomeColumn], S(step.outcome));
+            QCOMPARE(row[kPortColumn], f.sim().devicePath());
+            QCOMPARE(row[kRequestColumn], HexBytes(received[i]));
+            QCOMPARE(row[kReplyColumn], answered ? HexBytes(sent.takeFirst()) : QString());
+            QStringList values = kNoValues;
+            if (step.rangeScale) {
+                values = kSoundValues;
+                values[2] = S(step.rangeScale);
+            }
+            QCOMPARE(Values(row), values);
+            const QDateTime time = QDateTime::fromString(row[kTimeColumn], Qt::ISODateWithMs);
+            QVERIFY2(time.isValid() && time >= previous && time <= end, qPrintable(row[kTimeColumn]));
+            previous = time;
+        }
+    }
+
+    // co2sim answers a read a second time (the tool's read sent again past the
+    // window): the window judges the second reply as well, the record keeps the first.
+    void windowSecondReplyWritesNoRow()
+    {
+        WindowFixture f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        QString error;
+        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
+        QVERIFY2(record, qPrintable(error));
+        QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
+        f.Click(Prepare(f.ui(), Command::Read));
+        QTRY_COMPARE(judged.size(), 1);
+        f.comm().Output(Hex("01 03 00 00 00 08 44 0C"));
+        QTRY_COMPARE(judged.size(), 2);
+        record.reset();
+        const RecordCsv csv = ReadRecordCsv(path);
+        QCOMPARE(csv.rows.size(), 2);
+        QCOMPARE(csv.rows[1].value(kOutcomeColumn), S("ok"));
+        QCOMPARE(Values(csv.rows[1]), kSoundValues);
+    }
+};
+
+QTEST_MAIN(TestCommissioningRecord)
+#include "test_commissioning_record.moc"

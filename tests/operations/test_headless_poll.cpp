@@ -1,0 +1,381 @@
+// Reading without a window against co2sim: the lines printed, the summary
+// counted against the record's rows, the exit status, the signals that end a
+// run, and a run killed mid-way. Runs without a display (no GUI application).
+#include "framing/frames.h"
+#include "operations/headless_poll.h"
+#include "operations/record_row.h"
+#include "record_csv.h"
+#include "support/sim_process.h"
+
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+using Outcomes = QMap<QString, int>;
+
+const QString kMissingDevice = S("/dev/co2tool-no-such-device");
+
+struct Run {
+    int status = -1;
+    QStringList lines;  // what went to out
+    QString err;
+};
+
+Run RunInProcess(const HeadlessPollOptions& options)
+{
+    QString out;
+    Run run;
+    QTextStream outStream(&out);
+    QTextStream errStream(&run.err);
+    run.status = RunHeadlessPoll(options, outStream, errStream);
+    outStream.flush();
+    errStream.flush();
+    run.lines = out.split(u'\n', Qt::SkipEmptyParts);
+    return run;
+}
+
+Outcomes Counted(const QList<QStringList>& rows)
+{
+    Outcomes counts;
+    for (const QStringList& row : rows)
+        ++counts[row.value(kOutcomeColumn)];
+    return counts;
+}
+
+// The summary's figures as key=value, from "summary sent=... co2_max=...".
+QMap<QString, QString> SummaryFigures(const QString& line)
+{
+    QMap<QString, QString> figures;
+    const QStringList fields = line.split(u' ');
+    if (fields.value(0) != u"summary")
+        return figures;
+    for (const QString& field : fields.mid(1))
+        figures.insert(field.section(u'=', 0, 0), field.section(u'=', 1));
+    return figures;
+}
+
+// What the summary must say about these rows: counted here from the record.
+QMap<QString, QString> FiguresOf(const QList<QStringList>& rows)
+{
+    int sound = 0;
+    int minimum = 0;
+    int maximum = 0;
+    long long sum = 0;
+    for (const QStringList& row : rows) {
+        if (row.value(kOutcomeColumn) != u"ok")
+            continue;
+        const int co2 = row.value(kFirstValue).toInt();
+        minimum = sound == 0 ? co2 : std::min(minimum, co2);
+        maximum = sound == 0 ? co2 : std::max(maximum, co2);
+        sum += co2;
+        ++sound;
+    }
+    const auto figure = [sound](const QString& text) { return sound > 0 ? text : S("-"); };
+    return {{S("sent"), QString::number(rows.size())},
+            {S("sound"), QString::number(sound)},
+            {S("failed"), QString::number(rows.size() - sound)},
+            {S("co2_min"), figure(QString::number(minimum))},
+            {S("co2_mean"), figure(sound > 0 ? QString::number(double(sum) / sound, 'f', 1) : QString())},
+            {S("co2_max"), figure(QString::number(maximum))}};
+}
+
+// Each printed request line is its row: "<time> <co2 or -> <outcome>".
+void ComparePrintedToRows(const QStringList& printed, const QList<QStringList>& rows)
+{
+    QCOMPARE(printed.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString co2 = rows[i].value(kFirstValue);
+        QCOMPARE(printed[i], QStringList({rows[i].value(kTimeColumn), co2.isEmpty() ? S("-") : co2,
+                                          rows[i].value(kOutcomeColumn)})
+                                 .join(u' '));
+    }
+}
+
+// The poll in a process of its own on COM1, without a display.
+class PollProcess {
+public:
+    PollProcess(const QString& device, int intervalMs, const QString& record)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(S("CO2TOOL_COM1"), device);
+        process.setProcessEnvironment(env);
+        process.start(qEnvironmentVariable("CO2TOOL_POLL_PROCESS"),
+                      {QString::number(intervalMs), S("0"), record});
+    }
+    ~PollProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    void Signal(int signal) const { ::kill(pid_t(process.processId()), signal); }
+
+    // The lines printed so far; the last one once the process has ended is the summary.
+    QStringList Printed()
+    {
+        printed_ += process.readAllStandardOutput();
+        return QString::fromUtf8(printed_).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QProcess process;
+
+private:
+    QByteArray printed_;
+};
+
+int Rows(const QString& path) { return int(ReadRecordCsv(path).rows.size()) - 1; }
+
+}  // namespace
+
+Q_DECLARE_METATYPE(HeadlessPollOptions)
+
+class TestHeadlessPoll : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void polls_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<int>("com");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<Outcomes>("outcomes");
+        const QStringList drift = {S("--drift")};
+        QTest::newRow("sound") << drift << 1 << 1 << 20 << kPollAllSound << Outcomes{{S("ok"), 20}};
+        QTest::newRow("bad crc every 4") << drift + QStringList{S("--bad-crc-every"), S("4")} << 1 << 1 << 20
+                                         << kPollSomeNotSound << Outcomes{{S("ok"), 15}, {S("bad-crc"), 5}};
+        QTest::newRow("no reply every 5") << QStringList{S("--no-reply-every"), S("5")} << 1 << 1 << 10
+                                          << kPollSomeNotSound << Outcomes{{S("ok"), 8}, {S("no-reply"), 2}};
+        QTest::newRow("exception every 3, code 2")
+            << QStringList{S("--exception-every"), S("3"), S("--exception-code"), S("2")} << 1 << 1 << 6
+            << kPollSomeNotSound << Outcomes{{S("ok"), 4}, {S("exception-02"), 2}};
+        QTest::newRow("last one unanswered") << QStringList{S("--no-reply-every"), S("3")} << 1 << 1 << 3
+                                             << kPollSomeNotSound << Outcomes{{S("ok"), 2}, {S("no-reply"), 1}};
+        QTest::newRow("COM3, address 7") << QStringList{S("--address"), S("7")} << 3 << 7 << 4 << kPollAllSound
+                                         << Outcomes{{S("ok"), 4}};
+    }
+    void polls()
+    {
+        QFETCH(QStringList, simOptions);
+        QFETCH(int, com);
+        QFETCH(int, address);
+        QFETCH(int, count);
+        QFETCH(int, status);
+        QFETCH(Outcomes, outcomes);
+        SimProcess sim(simOptions);
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        const QByteArray variable = QStringLiteral("CO2TOOL_COM%1").arg(com).toLatin1();
+        qputenv(variable.constData(), sim.devicePath().toLocal8Bit());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+
+        const Run run = RunInProcess({100, count, com, address, path});
+        qunsetenv(variable.constData());
+
+        QCOMPARE(run.status, status);
+        QCOMPARE(run.err, QString());
+        const RecordCsv csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        QCOMPARE(csv.rows.value(0), kRecordColumns);
+        const QList<QStringList> rows = csv.rows.mid(1);
+        QCOMPARE(Counted(rows), outcomes);
+        // Exactly count requests went out, each the default read of the address.
+        const framing::Frame read = framing::RegisterReadFrame(std::uint8_t(address), 3, 0, 8);
+        const QByteArray readBytes(reinterpret_cast<const char*>(read.data()), 8);
+        QCOMPARE(sim.received(), QList<QByteArray>(count, readBytes));
+        for (const QStringList& row : rows) {
+            QCOMPARE(row.value(kPortColumn), sim.devicePath());
+            QCOMPARE(row.value(kKindColumn), S("read"));
+            QCOMPARE(row.value(kRequestColumn), HexBytes(readBytes));
+        }
+        QCOMPARE(run.lines.size(), count + 1);
+        ComparePrintedToRows(run.lines.mid(0, count), rows);
+        QCOMPARE(SummaryFigures(run.lines.last()), FiguresOf(rows));
+    }
+
+    // The sensor's line goes away mid-run: one line on err, the summary, status 1.
+    void lostPortEndsRun()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        QTimer::singleShot(350, [&sim] { sim.kill(); });
+        const Run run = RunInProcess({100, 40, 1, 1, path});
+        qunsetenv("CO2TOOL_COM1");
+        QCOMPARE(run.status, kPollSomeNotSound);
+        QVERIFY2(run.err.count(u'\n') == 1 && run.err.contains(sim.devicePath()), qPrintable(run.err));
+        const QList<QStringList> rows = ReadRecordCsv(path).rows.mid(1);
+        QVERIFY(!rows.isEmpty() && rows.size() < 40);
+        QVERIFY(!run.lines.isEmpty());
+        ComparePrintedToRows(run.lines.mid(0, run.lines.size() - 1), rows);
+        QCOMPARE(SummaryFigures(run.lines.last()), FiguresOf(rows));
+    }
+
+    // One line on err, nothing on out, no record written.
+    void cannotStart_data()
+    {
+        QTest::addColumn<HeadlessPollOptions>("options");
+        QTest::addColumn<bool>("sim");
+        QTest::addColumn<QString>("mentions");
+        const QString record = S("record.csv");
+        QTest::newRow("missing device") << HeadlessPollOptions{100, 3, 1, 1, record} << false << kMissingDevice;
+        QTest::newRow("record in a missing folder")
+            << HeadlessPollOptions{100, 3, 1, 1, S("no-such-folder/record.csv")} << true << S("no-such-folder");
+        QTest::newRow("interval 49") << HeadlessPollOptions{49, 3, 1, 1, record} << true << S("49");
+        QTest::newRow("interval 60001") << HeadlessPollOptions{60001, 3, 1, 1, record} << true << S("60001");
+        QTest::newRow("address 0") << HeadlessPollOptions{100, 3, 1, 0, record} << true << S("address 0");
+        QTest::newRow("address 251") << HeadlessPollOptions{100, 3, 1, 251, record} << true << S("address 251");
+        QTest::newRow("count -1") << HeadlessPollOptions{100, -1, 1, 1, record} << true << S("-1");
+    }
+    void cannotStart()
+    {
+        QFETCH(HeadlessPollOptions, options);
+        QFETCH(bool, sim);
+        QFETCH(QString, mentions);
+        std::unique_ptr<SimProcess> sensor;
+        if (sim) {
+            sensor = std::make_unique<SimProcess>();
+            QVERIFY2(sensor->isRunning(), qPrintable(sensor->errorText()));
+        }
+        qputenv("CO2TOOL_COM1", sim ? sensor->devicePath().toLocal8Bit() : kMissingDevice.toLocal8Bit());
+        QTemporaryDir dir;
+        options.recordPath = dir.filePath(options.recordPath);
+        const Run run = RunInProcess(options);
+        qunsetenv("CO2TOOL_COM1");
+        QCOMPARE(run.status, kPollCannotStart);
+        QCOMPARE(run.lines, QStringList());
+        QVERIFY2(run.err.endsWith(u'\n') && run.err.count(u'\n') == 1 && run.err.contains(mentions),
+                 qPrintable(run.err));
+        QVERIFY(!QFile::exists(options.recordPath));
+        if (sensor)
+            QCOMPARE(sensor->received().size(), 0);
+    }
+
+    // The run's own handlers are gone afterwards: what was there before is back.
+    void handlersRestored_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void handlersRestored()
+    {
+        QFETCH(int, signal);
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
+        struct sigaction before {};
+        before.sa_handler = SIG_IGN;
+        sigemptyset(&before.sa_mask);
+        struct sigaction saved {};
+        QCOMPARE(::sigaction(signal, &before, &saved), 0);
+        const Run run = RunInProcess({50, 2, 1, 1, {}});
+        struct sigaction after {};
+        ::sigaction(signal, &saved, &after);
+        qunsetenv("CO2TOOL_COM1");
+        QCOMPARE(run.status, kPollAllSound);
+        QVERIFY(after.sa_handler == SIG_IGN);
+    }
+
+    // A signal sends no more requests; the run ends with its summary once the
+    // request on its way is answered, every request sound: status 0.
+    void signalEndsWithSummary_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void signalEndsWithSummary()
+    {
+        QFETCH(int, signal);
+        SimProcess sim({S("--drift"), S("--line-timing")});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        PollProcess poll(sim.devicePath(), 100, path);
+        QTRY_VERIFY_WITH_TIMEOUT(Rows(path) >= 5, 10000);
+        poll.Signal(signal);
+        QVERIFY(poll.process.waitForFinished(5000));
+        QCOMPARE(poll.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(poll.process.exitCode(), kPollAllSound);
+        const QStringList printed = poll.Printed();
+        const RecordCsv csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        const QList<QStringList> rows = csv.rows.mid(1);
+        QCOMPARE(Counted(rows), (Outcomes{{S("ok"), int(rows.size())}}));
+        QCOMPARE(sim.received().size(), rows.size());
+        QVERIFY(!printed.isEmpty());
+        ComparePrintedToRows(printed.mid(0, printed.size() - 1), rows);
+        QCOMPARE(SummaryFigures(printed.last()), FiguresOf(rows));
+    }
+
+    // A request nobody answers holds the end for its interval; a second signal does not wait.
+    void secondSignalEndsAtOnce()
+    {
+        SimProcess sim({S("--no-reply-every"), S("1")});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        PollProcess poll(sim.devicePath(), 60000, path);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.received().size(), 1, 10000);
+        poll.Signal(SIGTERM);
+        QVERIFY(!poll.process.waitForFinished(500));
+        poll.Signal(SIGTERM);
+        QVERIFY(poll.process.waitForFinished(5000));
+        QCOMPARE(poll.process.exitCode(), kPollSomeNotSound);
+        const QStringList printed = poll.Printed();
+        const QList<QStringList> rows = ReadRecordCsv(path).rows.mid(1);
+        QCOMPARE(Counted(rows), (Outcomes{{S("no-reply"), 1}}));
+        ComparePrintedToRows(printed.mid(0, printed.size() - 1), rows);
+        QCOMPARE(SummaryFigures(printed.value(printed.size() - 1)), FiguresOf(rows));
+    }
+
+    // SIGKILL mid-way: every request printed had its row written before it,
+    // whole; nothing is half-written.
+    void killedRunLeavesWholeRows()
+    {
+        SimProcess sim({S("--line-timing")});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        PollProcess poll(sim.devicePath(), 50, path);
+        QTRY_VERIFY_WITH_TIMEOUT(poll.Printed().size() >= 10, 10000);
+        poll.Signal(SIGKILL);
+        QVERIFY(poll.process.waitForFinished(5000));
+        QCOMPARE(poll.process.exitStatus(), QProcess::CrashExit);
+        const QStringList printed = poll.Printed();
+        const RecordCsv csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        QCOMPARE(csv.rows.value(0), kRecordColumns);
+        const QList<QStringList> rows = csv.rows.mid(1);
+        // The row of a request is written before its line is printed: at most one row more.
+        QVERIFY2(rows.size() == printed.size() || rows.size() == printed.size() + 1,
+                 qPrintable(QStringLiteral("%1 rows, %2 printed").arg(rows.size()).arg(printed.size())));
+        ComparePrintedToRows(printed, rows.mid(0, printed.size()));
+        const QRegularExpression time(S("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"));
+        for (const QStringList& row : rows) {
+            QCOMPARE(row.size(), kRecordColumns.size());
+            QVERIFY2(time.match(row[kTimeColumn]).hasMatch(), qPrintable(row[kTimeColumn]));
+            QCOMPARE(row[kOutcomeColumn], S("ok"));
+            QCOMPARE(row[kFirstValue], S("400"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeadlessPoll)
+#include "test_headless_poll.moc"
