@@ -36,4 +36,9 @@ Frame AddressReadFrame()
     return Sealed(kConfigAddress, 3, 0, 0, 0, 1);
 }
 
+QByteArray FrameBytes(const Frame& frame)
+{
+    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
+}
+
 }  // namespace framing

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <array>
 #include <cstdint>
 
@@ -23,6 +24,9 @@ Frame RegisterReadFrame(std::uint8_t station, std::uint8_t function, std::uint8_
 Frame ParameterWriteFrame(int row, std::uint16_t value);  // row 0-5
 Frame AddressChangeFrame(std::uint8_t presentAddress, std::uint8_t newAddress);
 Frame AddressReadFrame();
+
+// The frame as the bytes written to the line.
+QByteArray FrameBytes(const Frame& frame);
 
 // Bytes the receive threshold waits for after each request. The two writes wait
 // for six bytes although the device echoes eight: only the first six are used.

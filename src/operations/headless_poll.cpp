@@ -1,10 +1,13 @@
 #include "operations/headless_poll.h"
 
+#include "operations/request.h"
+
 #include "framing/frames.h"
 #include "framing/register_decoding.h"
 #include "framing/reply_judgement.h"
 #include "operations/commissioning_record.h"
 #include "operations/poll_report.h"
+#include "operations/request.h"
 #include "operations/stop_signals.h"
 #include "serial/serial_control.h"
 
@@ -104,19 +107,13 @@ private:
         Send();
     }
 
-    // The request step of the window, without the window: stale bytes
-    // discarded with receive events off, then the reply's length and shape
-    // handed to the serial control before the request is written.
+    // The line's part of the window's request step, then the request written.
     void Send()
     {
-        comm_.setInBufferCount(0);
-        comm_.setRThreshold(0);
-        comm_.setRThreshold(framing::RegisterReadReplyLength(kRegisters));
-        comm_.AwaitReply(framing::ShapeOf(request_.kind, request_.frame));
+        ArmForReply(comm_, request_.kind, request_.frame);
         sentAt_ = QDateTime::currentDateTime();
         waiting_ = true;
-        comm_.Output(QByteArray(reinterpret_cast<const char*>(request_.frame.data()),
-                                static_cast<qsizetype>(request_.frame.size())));
+        comm_.Output(framing::FrameBytes(request_.frame));
         if (record_)
             record_->Sent(comm_.DeviceName(), request_, sentAt_);
     }

@@ -42,11 +42,6 @@ int ThresholdOf(RequestKind kind, const Frame& frame)
     return 0;
 }
 
-QByteArray Bytes(const Frame& frame)
-{
-    return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
-}
-
 // Discards what waits on the line and switches receive events off while the
 // request is prepared, so that a stale byte cannot pass for its reply.
 void QuietLine(SerialControl& comm)
@@ -68,7 +63,7 @@ void ShowRequest(Context& c, const Frame& frame)
 
 void Write(Context& c, const Frame& frame)
 {
-    c.MSComm1.Output(Bytes(frame));
+    c.MSComm1.Output(framing::FrameBytes(frame));
     Q_EMIT c.traffic.RequestSent(*c.state.Request);
 }
 
@@ -91,13 +86,10 @@ void SendRequest(Context& c, RequestKind kind, const Frame& frame)
     }
 
     c.state.CmdType = rules.cmdType;
-    QuietLine(comm);
     c.state.HiByte = frame[6];
     c.state.LoByte = frame[7];
-    c.state.RecLength = static_cast<std::int16_t>(ThresholdOf(kind, frame));
     c.state.Request = SentRequest{kind, frame};
-    comm.setRThreshold(c.state.RecLength);
-    comm.AwaitReply(framing::ShapeOf(kind, frame));
+    c.state.RecLength = static_cast<std::int16_t>(ArmForReply(comm, kind, frame));
 
     if (rules.isRead) {
         Write(c, frame);
@@ -111,4 +103,13 @@ void SendRequest(Context& c, RequestKind kind, const Frame& frame)
     } else {
         BringToFront(c.ui.imgNotConnected);
     }
+}
+
+int ArmForReply(SerialControl& comm, RequestKind kind, const Frame& frame)
+{
+    QuietLine(comm);
+    const int threshold = ThresholdOf(kind, frame);
+    comm.setRThreshold(threshold);
+    comm.AwaitReply(framing::ShapeOf(kind, frame));
+    return threshold;
 }

@@ -3,6 +3,7 @@
 #include "framing/reply_judgement.h"
 
 struct Context;
+class SerialControl;
 
 // Prepares and sends one request, in the order every command keeps:
 // - the last request's text and the last reply are cleared;
@@ -16,3 +17,9 @@ struct Context;
 //   then written when the port is open (link good just before), else the link
 //   shows down and nothing is sent.
 void SendRequest(Context& c, framing::RequestKind kind, const framing::Frame& frame);
+
+// The line's part of it, also used when reading without a window: waiting
+// input discarded with receive events off, then the receive threshold (the
+// bytes the reply handler uses, returned) and the shape of the whole reply
+// handed to the serial control. The frame is written after this.
+int ArmForReply(SerialControl& comm, framing::RequestKind kind, const framing::Frame& frame);
