@@ -6,6 +6,7 @@
 // CO2_TREND_PICTURE, so that docs/trend.png can be made under Xvfb:
 //   CO2_TREND_PICTURE=docs/trend.png QT_QPA_PLATFORM=xcb
 //     xvfb-run -s "-screen 0 1024x768x24 -dpi 96" build/tests/ui/test_trend_window picture
+#include "ui/trend_line.h"
 #include "ui/trend_window.h"
 
 #include <QChart>
@@ -93,6 +94,8 @@ private slots:
     void views();
     void valueAxisFitsShownReadings();
     void denseReadingsKeepPeaks();
+    void linePoints_data();
+    void linePoints();
     void saveImage();
     void saveData_data();
     void saveData();
@@ -306,6 +309,40 @@ void TestTrendWindow::denseReadingsKeepPeaks()
     QVERIFY(points.contains(QPointF(at(dipAt), 200)));
     QCOMPARE(points.last().x(), at(count - 1));
     QVERIFY(points.first().x() < TimeAxis(w)->min().toMSecsSinceEpoch());  // the line reaches the left edge
+}
+
+// The thinning itself, on readings as (time, ppm) points and one-second columns.
+void TestTrendWindow::linePoints_data()
+{
+    QTest::addColumn<QList<QPointF>>("readings");
+    QTest::addColumn<QList<QPointF>>("line");
+    const double t = 1'800'000'000'000;  // a whole second
+    const QList<QPointF> spread{{t, 400}, {t + 1000, 410}, {t + 2000, 405}};
+    QTest::newRow("none") << QList<QPointF>{} << QList<QPointF>{};
+    QTest::newRow("one a column") << spread << spread;
+    QTest::newRow("two in a column") << QList<QPointF>{{t, 400}, {t + 500, 410}} << QList<QPointF>{{t, 400}, {t + 500, 410}};
+    QTest::newRow("lowest first") << QList<QPointF>{{t, 400}, {t + 300, 380}, {t + 600, 420}, {t + 900, 410}}
+                                  << QList<QPointF>{{t + 300, 380}, {t + 600, 420}};
+    QTest::newRow("highest first") << QList<QPointF>{{t, 400}, {t + 300, 450}, {t + 600, 390}}
+                                   << QList<QPointF>{{t + 300, 450}, {t + 600, 390}};
+    QTest::newRow("flat column") << QList<QPointF>{{t, 400}, {t + 300, 400}, {t + 600, 400}}
+                                 << QList<QPointF>{{t, 400}, {t + 600, 400}};
+    // Columns start at whole seconds, not at the first reading.
+    QTest::newRow("columns from the epoch") << QList<QPointF>{{t - 100, 400}, {t + 100, 410}, {t + 200, 420}}
+                                            << QList<QPointF>{{t - 100, 400}, {t + 100, 410}, {t + 200, 420}};
+    QTest::newRow("columns one after another")
+        << QList<QPointF>{{t, 400}, {t + 100, 300}, {t + 200, 500}, {t + 1000, 400}, {t + 1100, 600}, {t + 1200, 200}}
+        << QList<QPointF>{{t + 100, 300}, {t + 200, 500}, {t + 1100, 600}, {t + 1200, 200}};
+}
+
+void TestTrendWindow::linePoints()
+{
+    QFETCH(QList<QPointF>, readings);
+    QFETCH(QList<QPointF>, line);
+    std::vector<TrendReading> kept;
+    for (const QPointF& r : readings)
+        kept.push_back({qint64(r.x()), 0, int(r.y())});
+    QCOMPARE(LinePoints(kept, 0, kept.size(), 1000), line);
 }
 
 void TestTrendWindow::saveImage()
