@@ -39,7 +39,7 @@ QLineSeries* NewSeries(const QString& name, const QPen& pen)
 TrendWindow::TrendWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
       chart_(new QChart),
-      co2_(NewSeries(QStringLiteral("CO2"), QPen(QColor(0, 90, 200), 2))),
+      co2_(NewSeries(QStringLiteral("CO2"), QPen(QColor(0, 90, 200), 1))),  // one pixel: the fast way to paint
       alarm_(NewSeries(QStringLiteral("报警上限值"), QPen(QColor(220, 0, 0), 1.5, Qt::DashLine))),
       timeAxis_(new QDateTimeAxis),
       valueAxis_(new QValueAxis),
@@ -49,6 +49,7 @@ TrendWindow::TrendWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("CO2趋势"));
     setWindowIcon(ProgramIcon());
     resize(820, 520);
+    setMinimumSize(480, 320);
 
     timeAxis_->setTitleText(QStringLiteral("时间"));
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
@@ -90,6 +91,7 @@ TrendWindow::TrendWindow(QWidget* parent)
     controls->addWidget(saveImage);
     controls->addWidget(saveData);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);  // the minimum size above holds the controls
     layout->addLayout(controls);
     layout->addWidget(chartView_, 1);
 
@@ -129,6 +131,9 @@ void TrendWindow::SetAlarmLimit(int ppm)
 void TrendWindow::Redraw()
 {
     redrawTimer_.stop();
+    // Emptied first, the line is laid out once, for the new axes, instead of
+    // once for each axis that moves and again for the new points.
+    co2_->clear();
     if (const auto times = ShownTimes(readings_, view_))
         ShowTimes(*times);
     const auto [begin, end] = ReadingsWithin(readings_, times_);

@@ -27,7 +27,8 @@ class QValueAxis;
 class TrendWindow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kRedrawIntervalMs = 500;
+    // About a pixel's time in the ten-minute view.
+    static constexpr int kRedrawIntervalMs = 1000;
 
     explicit TrendWindow(QWidget* parent = nullptr);
 
