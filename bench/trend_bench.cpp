@@ -28,7 +28,8 @@ namespace {
 // A slow wave with a little jitter around 420 ppm.
 int Drift(long i)
 {
-    return 420 + static_cast<int>(std::lround(30 * std::sin(static_cast<double>(i) / 200.0))) + static_cast<int>(i * 7 % 11);
+    const double wave = 30 * std::sin(static_cast<double>(i) / 200.0);
+    return 420 + static_cast<int>(std::lround(wave)) + static_cast<int>(i * 7 % 11);
 }
 
 // CPU time of `readings` timer ticks `interval` ms apart, each making a
@@ -95,7 +96,8 @@ int main(int argc, char** argv)
     window.Redraw();
     QTest::qWait(2 * TrendWindow::kRedrawIntervalMs);
 
-    const double shownMs = PacedCpuMs(readings, interval, [&](const QDateTime& when, int ppm) { window.AddReading(when, ppm); });
+    const double shownMs =
+        PacedCpuMs(readings, interval, [&](const QDateTime& when, int ppm) { window.AddReading(when, ppm); });
 
     // AddReading alone, on a window that is not shown (so it only keeps the reading).
     TrendWindow hidden;

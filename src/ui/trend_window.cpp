@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -72,7 +73,9 @@ TrendWindow::TrendWindow(QWidget* parent)
 
     chartView_ = new QChartView(chart_, this);
     chartView_->setObjectName(QStringLiteral("chartView"));
-    chartView_->setRenderHint(QPainter::Antialiasing);
+    // Unsmoothed: smoothing took about a third of each repaint, and the
+    // one-pixel line looks as crisp without it.
+    chartView_->setRenderHint(QPainter::Antialiasing, false);
 
     viewChoice_ = new QComboBox(this);
     viewChoice_->setObjectName(QStringLiteral("viewChoice"));
@@ -118,6 +121,8 @@ TrendWindow::TrendWindow(QWidget* parent)
 
 void TrendWindow::AddReading(const QDateTime& when, int co2ppm)
 {
+    if (!when.isValid())
+        return;  // no place on the time axis
     readings_.push_back({when.toMSecsSinceEpoch(), when.offsetFromUtc(), co2ppm});
     ScheduleRedraw();
 }
@@ -161,8 +166,9 @@ bool TrendWindow::SaveImage(const QString& path)
 
 bool TrendWindow::SaveData(const QString& path) const
 {
+    const QByteArray csv = TrendCsv(readings_);
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(TrendCsv(readings_)) >= 0 && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit();
 }
 
 void TrendWindow::showEvent(QShowEvent* event)
@@ -182,16 +188,24 @@ void TrendWindow::ShowTimes(TimeRange times)
     if (times == times_)
         return;
     times_ = times;
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(times.from), QDateTime::fromMSecsSinceEpoch(times.to));
+    // In UTC, which costs no time-zone look-up; the axis labels its ticks in local time.
+    const QTimeZone utc = QTimeZone::utc();
+    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(times.from, utc), QDateTime::fromMSecsSinceEpoch(times.to, utc));
 }
 
 void TrendWindow::ShowValues(ValueRange values)
 {
     if (values == values_)
         return;
+    // Finer ticks after the narrower range, coarser ones before the wider:
+    // never hundreds of labels for a moment.
+    const bool finer = values_ && values.step < values_->step;
     values_ = values;
-    valueAxis_->setTickInterval(values.step);
+    if (!finer)
+        valueAxis_->setTickInterval(values.step);
     valueAxis_->setRange(values.low, values.high);
+    if (finer)
+        valueAxis_->setTickInterval(values.step);
 }
 
 int TrendWindow::Columns() const

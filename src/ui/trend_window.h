@@ -32,7 +32,7 @@ public:
 
     explicit TrendWindow(QWidget* parent = nullptr);
 
-    // Every sound reading of CO2, in the order they come.
+    // Every sound reading of CO2, in the order they come; one without a valid time is left out.
     void AddReading(const QDateTime& when, int co2ppm);
     // The alarm limit as read from the sensor; the line is drawn from then on.
     void SetAlarmLimit(int ppm);

@@ -46,7 +46,10 @@ QLineSeries* SeriesNamed(TrendWindow& w, const QString& name)
 
 QLineSeries* Co2Line(TrendWindow& w) { return SeriesNamed(w, QStringLiteral("CO2")); }
 QLineSeries* AlarmLine(TrendWindow& w) { return SeriesNamed(w, QStringLiteral("报警上限值")); }
-QDateTimeAxis* TimeAxis(TrendWindow& w) { return qobject_cast<QDateTimeAxis*>(ChartOf(w)->axes(Qt::Horizontal).value(0)); }
+QDateTimeAxis* TimeAxis(TrendWindow& w)
+{
+    return qobject_cast<QDateTimeAxis*>(ChartOf(w)->axes(Qt::Horizontal).value(0));
+}
 QValueAxis* ValueAxis(TrendWindow& w) { return qobject_cast<QValueAxis*>(ChartOf(w)->axes(Qt::Vertical).value(0)); }
 
 bool ShowAndWait(TrendWindow& w)
@@ -86,6 +89,7 @@ private slots:
     void window();
     void readingsInSeries_data();
     void readingsInSeries();
+    void readingWithoutTimeLeftOut();
     void redrawsOnItsOwn();
     void readingsWhileHidden();
     void alarmLine_data();
@@ -163,6 +167,22 @@ void TestTrendWindow::readingsInSeries()
         QCOMPARE(points[i].y(), double(values[i]));
         QVERIFY(TimeShown(w, qint64(points[i].x())));
     }
+}
+
+void TestTrendWindow::readingWithoutTimeLeftOut()
+{
+    TrendWindow w;
+    QVERIFY(ShowAndWait(w));
+    w.AddReading(QDateTime(), 999);
+    w.AddReading(kStart, 400);
+    w.Redraw();
+    QCOMPARE(Co2Line(w)->points(), (QList<QPointF>{{double(kStart.toMSecsSinceEpoch()), 400}}));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("trend.csv"));
+    QVERIFY(w.SaveData(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("time,co2_ppm\n2026-12-31T10:00:00.000+00:00,400\n"));
 }
 
 // Readings are drawn a moment later, together, not one by one.
@@ -320,7 +340,8 @@ void TestTrendWindow::linePoints_data()
     const QList<QPointF> spread{{t, 400}, {t + 1000, 410}, {t + 2000, 405}};
     QTest::newRow("none") << QList<QPointF>{} << QList<QPointF>{};
     QTest::newRow("one a column") << spread << spread;
-    QTest::newRow("two in a column") << QList<QPointF>{{t, 400}, {t + 500, 410}} << QList<QPointF>{{t, 400}, {t + 500, 410}};
+    const QList<QPointF> pair{{t, 400}, {t + 500, 410}};
+    QTest::newRow("two in a column") << pair << pair;
     QTest::newRow("lowest first") << QList<QPointF>{{t, 400}, {t + 300, 380}, {t + 600, 420}, {t + 900, 410}}
                                   << QList<QPointF>{{t + 300, 380}, {t + 600, 420}};
     QTest::newRow("highest first") << QList<QPointF>{{t, 400}, {t + 300, 450}, {t + 600, 390}}
@@ -373,8 +394,9 @@ void TestTrendWindow::saveData_data()
                            << QList<int>{412} << header + "2026-12-31T18:15:02.123+08:00,412\n";
     QTest::newRow("UTC-03:30") << QList<QDateTime>{QDateTime(day, QTime(6, 45, 2, 123), QTimeZone(-(3 * 3600 + 1800)))}
                                << QList<int>{5000} << header + "2026-12-31T06:45:02.123-03:30,5000\n";
-    QTest::newRow("leading zeros") << QList<QDateTime>{QDateTime(QDate(2027, 1, 5), QTime(0, 0, 0, 7), QTimeZone::utc())}
-                                   << QList<int>{0} << header + "2027-01-05T00:00:00.007+00:00,0\n";
+    const QDateTime earlyInTheDay(QDate(2027, 1, 5), QTime(0, 0, 0, 7), QTimeZone::utc());
+    QTest::newRow("leading zeros") << QList<QDateTime>{earlyInTheDay} << QList<int>{0}
+                                   << header + "2027-01-05T00:00:00.007+00:00,0\n";
     QTest::newRow("in the order handed in")
         << QList<QDateTime>{kStart, kStart.addMSecs(50), kStart.addSecs(3600)} << QList<int>{400, 1200, 399}
         << header + "2026-12-31T10:00:00.000+00:00,400\n2026-12-31T10:00:00.050+00:00,1200\n"
