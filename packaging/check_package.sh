@@ -56,7 +56,7 @@ field Description | grep -q 'adduser \$USER dialout' && pass "Description explai
 
 depends="$(field Depends)"
 dep_names="$(tr ',' '\n' <<<"$depends" | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort)"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 libqt6serialport6 qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n; do
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libqt6serialport6 libqt6charts6 qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n; do
   grep -qx "$p" <<<"$dep_names" && pass "Depends names $p" || fail "Depends lacks $p: $depends"
 done
 

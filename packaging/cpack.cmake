@@ -21,7 +21,7 @@ else()
   # translations for the Chinese captions of the message boxes' buttons. The package
   # test compares this list with what dpkg-shlibdeps finds in the binaries.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), qt6-qpa-plugins, fonts-noto-cjk, qt6-translations-l10n")
+      "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6charts6 (>= 6.4), qt6-qpa-plugins, fonts-noto-cjk, qt6-translations-l10n")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Reads and configures RT3310C and RV3310C carbon-dioxide sensors over a
 serial line (Modbus RTU, 9600 baud, 8N1): reads up to eight registers once

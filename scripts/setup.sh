@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev
   fonts-noto-cjk fonts-linuxlibertine fonts-dejavu-core
   xvfb xauth x11-apps x11-utils xdotool imagemagick
   mbpoll python3-pymodbus python3-serial python3-serial-asyncio

@@ -8,6 +8,7 @@
 #include "ui/layout.h"
 #include "ui/main_window.h"
 #include "ui/translations.h"
+#include "ui/trend_link.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -45,8 +46,11 @@ int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
         if (!record)
             return Fail(error);
     }
+    TrendLink trend(frmMain.traffic(), frmMain);
     CentreOnScreen(frmMain);
     frmMain.show();
+    if (options.trend)
+        trend.Show();
     return app.exec();
 }
 

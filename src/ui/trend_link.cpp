@@ -1,0 +1,74 @@
+#include "ui/trend_link.h"
+
+#include "framing/register_decoding.h"
+#include "operations/traffic.h"
+#include "ui/trend_window.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+
+namespace {
+
+// The boxes of the decoding the trend takes: CO2含量 and 报警上限值.
+constexpr int kCo2Box = 0;
+constexpr int kAlarmBox = 5;
+
+}  // namespace
+
+TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow)
+{
+    // A shortcut of the window, not a control: the layout stays as it is.
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &mainWindow);
+    connect(shortcut, &QShortcut::activated, this, &TrendLink::Show);
+    connect(&traffic, &Traffic::ReplyJudged, this,
+            [this](const SentRequest& request, const QByteArray&, const framing::Judgement& judgement,
+                   const framing::RegisterDecoding& decoding) {
+                if (judgement.verdict != framing::Verdict::Sound
+                    || request.kind != framing::RequestKind::RegisterRead)
+                    return;
+                const QDateTime now = QDateTime::currentDateTime();
+                // As the boxes show them: only the registers this read reached.
+                for (const framing::BoxWrite& write : decoding.writes) {
+                    if (write.box == kCo2Box)
+                        Add(now, write.text.toInt());
+                    else if (write.box == kAlarmBox)
+                        SetAlarm(write.text.toInt());
+                }
+            });
+}
+
+TrendLink::~TrendLink() = default;
+
+void TrendLink::Show()
+{
+    if (!window_) {
+        window_ = std::make_unique<TrendWindow>();
+        for (const Reading& r : pending_)
+            window_->AddReading(r.when, r.ppm);
+        pending_.clear();
+        pending_.shrink_to_fit();
+        if (alarm_)
+            window_->SetAlarmLimit(*alarm_);
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void TrendLink::Add(const QDateTime& when, int ppm)
+{
+    if (window_)
+        window_->AddReading(when, ppm);
+    else
+        pending_.push_back({when, ppm});
+}
+
+void TrendLink::SetAlarm(int ppm)
+{
+    if (alarm_ == ppm)
+        return;
+    alarm_ = ppm;
+    if (window_)
+        window_->SetAlarmLimit(ppm);
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include "ui/trend_ranges.h"
+#include "ui/trend_reading.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+class QChart;
+class QChartView;
+class QComboBox;
+class QDateTime;
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+
+// frmTrend: a window of its own with the CO2 readings of the run against time
+// and the alarm limit as a horizontal line. The last ten minutes by default,
+// following new readings; "全部" shows the whole run. The picture and the
+// readings can be saved as PNG and CSV.
+//
+// Readings are kept in a plain vector; the chart holds only the points it
+// draws (at most two a pixel column) and is brought up to date at most every
+// kRedrawIntervalMs while the window is shown, so that a reading costs little
+// when polling every 50 ms. A hidden window only keeps the readings.
+class TrendWindow : public QWidget {
+    Q_OBJECT
+public:
+    // About a pixel's time in the ten-minute view.
+    static constexpr int kRedrawIntervalMs = 1000;
+
+    explicit TrendWindow(QWidget* parent = nullptr);
+
+    // Every sound reading of CO2, in the order they come; one without a valid time is left out.
+    void AddReading(const QDateTime& when, int co2ppm);
+    // The alarm limit as read from the sensor; the line is drawn from then on.
+    void SetAlarmLimit(int ppm);
+
+    // Brings the chart up to date now instead of at the next redraw.
+    void Redraw();
+
+    // The chart as it is shown, as PNG; false when the file cannot be written.
+    bool SaveImage(const QString& path);
+    // Every reading of the run as CSV (see TrendCsv); false when the file cannot be written.
+    bool SaveData(const QString& path) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ScheduleRedraw();
+    void ShowTimes(TimeRange times);
+    void ShowValues(ValueRange values);
+    int Columns() const;
+    void ChooseAndSaveImage();
+    void ChooseAndSaveData();
+    QString ChooseFile(const QString& caption, const QString& suffix, const QString& filter);
+
+    std::vector<TrendReading> readings_;
+    std::optional<int> alarmLimit_;
+    TrendView view_ = TrendView::Recent;
+
+    QChart* chart_;
+    QChartView* chartView_;
+    QLineSeries* co2_;
+    QLineSeries* alarm_;
+    QDateTimeAxis* timeAxis_;
+    QValueAxis* valueAxis_;
+    QComboBox* viewChoice_;
+    QTimer redrawTimer_;
+
+    // What the chart shows now, to leave the axes alone when nothing changed.
+    TimeRange times_{};
+    std::optional<ValueRange> values_;
+    int columns_ = 0;
+    QString lastFolder_;
+};
