@@ -3,6 +3,24 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+namespace {
+
+// The window's CJK face cut down at build time to the characters the tool
+// shows. Loading it reads about 100 KB where the installed collection, whose
+// faces share one 19 MB file, has its large character map and layout tables
+// read for the same few hundred glyphs. Empty when the build had no subset.
+QString BuiltInFamily()
+{
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/ui_cjk.otf"));
+        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return family;
+}
+
+}  // namespace
+
 // The face for every text but "PPM": one that has the Chinese glyphs, best
 // with half-width Latin letters and spaces, the metrics the window was laid
 // out in (the gap in "将地址       改为" must hold the address box). 12 pixels
@@ -10,14 +28,16 @@
 // boxes in step whatever the screen's dpi.
 QFont UiFont()
 {
-    static const char* const preferred[] = {"Noto Sans Mono CJK SC", "SimSun", "Noto Sans CJK SC",
-                                            "WenQuanYi Micro Hei", "Microsoft YaHei"};
-    const QStringList installed = QFontDatabase::families();
-    QString family;
-    for (const char* name : preferred) {
-        if (installed.contains(QLatin1String(name))) {
-            family = QLatin1String(name);
-            break;
+    QString family = BuiltInFamily();
+    if (family.isEmpty()) {
+        static const char* const preferred[] = {"Noto Sans Mono CJK SC", "SimSun", "Noto Sans CJK SC",
+                                                "WenQuanYi Micro Hei", "Microsoft YaHei"};
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name : preferred) {
+            if (installed.contains(QLatin1String(name))) {
+                family = QLatin1String(name);
+                break;
+            }
         }
     }
     if (family.isEmpty()) {
