@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#ifdef CO2_BENCH_XCB
 #include <xcb/xcb.h>
+#endif
 
 // Watches for the first window to be exposed, lets that expose event be
 // handled (the widgets paint into the backing store and it is flushed), then
@@ -45,6 +47,7 @@ protected:
 private:
     static void RoundTrip()
     {
+#ifdef CO2_BENCH_XCB
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return;  // offscreen: the flush has written the pixels already
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -52,6 +55,7 @@ private:
             return;
         xcb_connection_t* connection = x11->connection();
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+#endif
     }
 
     double mainMs_;
