@@ -1,22 +1,54 @@
 #include "ui/fonts.h"
 
+#include <QByteArray>
 #include <QFontDatabase>
+#include <QResource>
 #include <QStringList>
 
 namespace {
 
-// The window's CJK face cut down at build time to the characters the tool
-// shows. Loading it reads about 100 KB where the installed collection, whose
-// faces share one 19 MB file, has its large character map and layout tables
-// read for the same few hundred glyphs. Empty when the build had no subset.
-QString BuiltInFamily()
+// The faces built into the program (src/ui/fonts/): the installed faces cut
+// down at build time to the characters the tool shows. Loading the CJK one
+// reads about 100 KB where the installed collection, whose faces share one
+// 19 MB file, has its large character map and layout tables read for the same
+// few hundred glyphs; the two Latin ones save a few hundred KB together.
+// All three are added at the first call: adding a face empties Qt's cache of
+// loaded faces, so one added later would have the others loaded again.
+struct BuiltIn {
+    QString ui, unit, traffic;  // empty where the build had no subset
+};
+
+// The face is handed over where it lies in the program, not copied: only the
+// pages its glyphs are read from are ever loaded.
+QString Add(const QString& path)
 {
-    static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/ui_cjk.otf"));
-        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QString() : families.first();
-    }();
-    return family;
+    const QResource resource(path);
+    if (!resource.isValid())
+        return {};
+    const int id = resource.compressionAlgorithm() == QResource::NoCompression
+                       ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                             reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size())))
+                       : QFontDatabase::addApplicationFont(path);
+    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QString() : families.first();
+}
+
+const BuiltIn& BuiltInFamilies()
+{
+    static const BuiltIn families{Add(QStringLiteral(":/fonts/ui_cjk.otf")), Add(QStringLiteral(":/fonts/unit.otf")),
+                                  Add(QStringLiteral(":/fonts/traffic.ttf"))};
+    return families;
+}
+
+// The first of the preferred families that is installed, or none.
+QString FirstInstalled(std::initializer_list<const char*> preferred)
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const char* name : preferred) {
+        if (installed.contains(QLatin1String(name)))
+            return QLatin1String(name);
+    }
+    return {};
 }
 
 }  // namespace
@@ -28,18 +60,10 @@ QString BuiltInFamily()
 // boxes in step whatever the screen's dpi.
 QFont UiFont()
 {
-    QString family = BuiltInFamily();
-    if (family.isEmpty()) {
-        static const char* const preferred[] = {"Noto Sans Mono CJK SC", "SimSun", "Noto Sans CJK SC",
-                                                "WenQuanYi Micro Hei", "Microsoft YaHei"};
-        const QStringList installed = QFontDatabase::families();
-        for (const char* name : preferred) {
-            if (installed.contains(QLatin1String(name))) {
-                family = QLatin1String(name);
-                break;
-            }
-        }
-    }
+    QString family = BuiltInFamilies().ui;
+    if (family.isEmpty())
+        family = FirstInstalled({"Noto Sans Mono CJK SC", "SimSun", "Noto Sans CJK SC", "WenQuanYi Micro Hei",
+                                 "Microsoft YaHei"});
     if (family.isEmpty()) {
         const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
         family = chinese.isEmpty() ? QFont().family() : chinese.first();
@@ -50,20 +74,20 @@ QFont UiFont()
 }
 
 // "PPM": a light serif titling face, 10.5 points (14 pixels at 96 dpi).
-// Where the original face is missing, Linux Libertine's display cut stands in:
-// a classical roman with fine hairlines, close in spirit and colour.
+// Where the original face is missing, Linux Libertine's display cut stands in
+// (built in when the build could): a classical roman with fine hairlines,
+// close in spirit and colour.
 QFont UnitFont()
 {
-    static const char* const preferred[] = {"Perpetua Titling MT", "Linux Libertine Display O", "Linux Libertine O"};
-    const QStringList installed = QFontDatabase::families();
+    QString family = FirstInstalled({"Perpetua Titling MT"});
+    if (family.isEmpty())
+        family = BuiltInFamilies().unit;
+    if (family.isEmpty())
+        family = FirstInstalled({"Linux Libertine Display O", "Linux Libertine O"});
     QFont font;
     font.setStyleHint(QFont::Serif);
-    for (const char* name : preferred) {
-        if (installed.contains(QLatin1String(name))) {
-            font.setFamily(QLatin1String(name));
-            break;
-        }
-    }
+    if (!family.isEmpty())
+        font.setFamily(family);
     font.setPixelSize(14);
     font.setWeight(QFont::Light);
     font.setItalic(false);
@@ -74,11 +98,13 @@ QFont UnitFont()
 
 // The two traffic boxes hold hexadecimal digits only. The CJK face's tall
 // line spacing shows only two and a half lines of a reply in txtState's
-// 49 pixels; a Latin monospace face of the same 6-pixel advance shows the
-// whole 21-byte reply, three lines, as the box was sized for.
+// 49 pixels; a Latin monospace face of the same 6-pixel advance, DejaVu Sans
+// Mono (built in when the build could), shows the whole 21-byte reply, three
+// lines, as the box was sized for.
 QFont TrafficFont()
 {
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    const QString builtIn = BuiltInFamilies().traffic;
+    QFont font(builtIn.isEmpty() ? QStringLiteral("DejaVu Sans Mono") : builtIn);
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(10);
     return font;

@@ -1,11 +1,12 @@
 #pragma once
 #include <QFont>
 
-// The faces of the window's texts. Need a QGuiApplication.
+// The faces of the window's texts. Each is built into the program when the
+// build could make it (src/ui/fonts/), otherwise taken as installed. Need a
+// QGuiApplication.
 
-// Every text but "PPM" and the traffic boxes: the CJK face built into the
-// program when the build could make it (src/ui/fonts/), otherwise an
-// installed face with the Chinese glyphs; 12 pixels.
+// Every text but "PPM" and the traffic boxes: a face with the Chinese glyphs,
+// 12 pixels.
 QFont UiFont();
 
 // "PPM": a light serif titling face, 14 pixels.
