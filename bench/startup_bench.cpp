@@ -100,7 +100,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = BenchOptions(argc, argv).Int(QStringLiteral("--runs"), 20);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Both programs show their window on the platform given (scripts/bench.sh
+    // gives a virtual X server), offscreen when none is.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     // The tool opens COM1 while it starts: give it a sensor to open.
     SimProcess sim;
@@ -130,6 +133,7 @@ int main(int argc, char** argv)
         toolFigures.Add(t);
         emptyFigures.Add(e);
     }
+    std::printf("startup platform = %s\n", qgetenv("QT_QPA_PLATFORM").constData());
     PrintFigures("startup.tool", toolFigures);
     PrintFigures("startup.empty", emptyFigures);
     Print("startup", "painted_ratio_tool_to_empty", Median(toolFigures.toPainted) / Median(emptyFigures.toPainted));

@@ -20,6 +20,9 @@ expected=(
   ./usr/bin/co2tool
   ./usr/share/applications/co2tool.desktop
   ./usr/share/doc/co2tool/README.Debian
+  ./usr/share/doc/co2tool/fonts/LICENSE-DejaVuSansMono.txt
+  ./usr/share/doc/co2tool/fonts/LICENSE-LinuxLibertineDisplay.txt
+  ./usr/share/doc/co2tool/fonts/LICENSE-NotoSansMonoCJK.txt
   ./usr/share/doc/co2tool/guide.zh-CN.md
   ./usr/share/icons/hicolor/16x16/apps/co2tool.png
   ./usr/share/icons/hicolor/24x24/apps/co2tool.png

@@ -34,6 +34,9 @@ if(UNIX AND NOT APPLE)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/README.Debian
                 ${CMAKE_SOURCE_DIR}/docs/guide.zh-CN.md
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The licences of the faces built into co2tool (src/ui/fonts/).
+  file(GLOB co2_font_licences ${CMAKE_SOURCE_DIR}/src/ui/fonts/LICENSE-*.txt)
+  install(FILES ${co2_font_licences} DESTINATION ${CMAKE_INSTALL_DOCDIR}/fonts)
   # The guide shows the window; the picture is made by scripts/screenshot.sh.
   if(EXISTS ${CMAKE_SOURCE_DIR}/docs/screenshot.png)
     install(FILES ${CMAKE_SOURCE_DIR}/docs/screenshot.png DESTINATION ${CMAKE_INSTALL_DOCDIR})

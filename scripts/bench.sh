@@ -1,23 +1,61 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release, build-bench), runs them all and prints the
-# figures; they are also written to bench/results/latest.txt. Takes about
-# three and a half minutes. BENCH_POLLS=200 makes a quick run (figures less steady).
+# Builds the benchmarks (Release, build-bench), runs them all, and prints the
+# figures: progress on stderr as it goes, the summary table last. Everything
+# is written to build-bench/bench-results/latest.txt (the table, then every
+# raw figure as "<scenario> <metric> = <value>").
+#   BENCH_POLLS=200 scripts/bench.sh   a quick run (figures less steady)
+#   BENCH_STARTS=20                    start-ups of each program on each platform
+# The start-up and pixel benchmarks show the window on a virtual X server
+# (Xvfb) started here and stopped at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-bench
 polls="${BENCH_POLLS:-1200}"
 runs="${BENCH_STARTS:-20}"
-results=bench/results/latest.txt
+breakdown=$(( polls < 300 ? polls : 300 ))
+results_dir="$dir/bench-results"
+results="$results_dir/latest.txt"
+# Programs others keep in bench/; run when this build has them.
+optional=(idle_bench soak_bench)
 
+say() { echo "bench: $*" >&2; }
+
+# Up front, how long: mbpoll polls every 50 ms plus one transaction (73 ms at
+# 9600 baud, 63 ms at 19200), the tool runs beside it; start-ups take about
+# 0.1 s each on the X server and 0.05 s offscreen.
+estimate=$(awk -v p="$polls" -v b="$breakdown" -v r="$runs" 'BEGIN {
+  s = p * 0.073 + 3 + p * 0.063 + 3   # polling, tool beside mbpoll, two rates
+  s += b * 0.05 + 3                   # the CPU breakdown, three runs side by side
+  s += (r + 1) * 2 * (0.05 + 0.1) + 4 # start-ups, offscreen and on the X server
+  s += p * 0.05 + 3                   # reply to pixels
+  printf "%d", s + 0.5 }')
+say "about $(( (estimate + 30) / 60 )) min ($estimate s) of measuring for $polls polls and $runs start-ups each," \
+    "after the build (a minute or two from scratch, seconds when built);" \
+    "${optional[*]} take their own time where they are built"
+
+# The build, its progress on one line per tenth.
 build_log="$(mktemp)"
-if ! { cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-       && cmake --build "$dir" --target co2sim polling_bench mbpoll_bench startup_bench startup_window startup_empty; \
-     } >"$build_log" 2>&1; then
+trap 'rm -f "$build_log"' EXIT
+say "building in $dir ..."
+if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$build_log" 2>&1; then
   cat "$build_log" >&2
-  rm -f "$build_log"
   exit 1
 fi
-rm -f "$build_log"
+targets=(co2sim polling_bench mbpoll_bench startup_bench startup_window startup_empty pixel_latency_bench)
+known="$(ninja -C "$dir" -t targets all 2>/dev/null || true)"
+for t in "${optional[@]}"; do
+  grep -q "^$t:" <<<"$known" && targets+=("$t")
+done
+if ! cmake --build "$dir" --target "${targets[@]}" 2>&1 | tee -a "$build_log" | awk '
+    match($0, /^\[[0-9]+\/[0-9]+\]/) {
+      split(substr($0, 2, RLENGTH - 2), n, "/")
+      tenth = int(n[1] * 10 / n[2])
+      if (tenth > shown) { printf "bench: building %d%% (%d of %d steps)\n", tenth * 10, n[1], n[2] > "/dev/stderr"; shown = tenth }
+    }'; then
+  cat "$build_log" >&2
+  exit 1
+fi
+say "built"
 
 export CO2SIM="$PWD/$dir/tools/co2sim/co2sim"
 export QT_QPA_PLATFORM=offscreen
@@ -26,25 +64,43 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
 fi
 raw="$(mktemp)"
-trap 'rm -f "$raw" "$raw".*' EXIT
+xvfb_pid=""
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -f "$build_log" "$raw" "$raw".*
+}
+trap cleanup EXIT
+
+# Waits for a background run, saying every 30 s that it still runs.
+wait_for() {  # pid, label
+  local waited=0
+  while kill -0 "$1" 2>/dev/null; do
+    sleep 1
+    waited=$((waited + 1))
+    (( waited % 30 == 0 )) && say "  $2: ${waited} s ..."
+  done
+  wait "$1"
+}
 
 # The tool and mbpoll poll at the same time, each its own simulated sensor:
 # separate processes on separate cores, and half the waiting.
 for baud in 9600 19200; do
-  echo "polling at $baud baud: $polls polls of co2tool and of mbpoll ..." >&2
+  say "polling at $baud baud: $polls polls of co2tool and of mbpoll ..."
   "$dir/bench/polling_bench" --baud "$baud" --ticks "$polls" --interval 50 --turnaround 2 >"$raw.tool" &
   tool=$!
   "$dir/bench/mbpoll_bench" --baud "$baud" --polls "$polls" --interval 50 --turnaround 2 >"$raw.mbpoll" &
   mbpoll=$!
-  wait "$tool"
-  wait "$mbpoll"
+  wait_for "$tool" "co2tool at $baud"
+  wait_for "$mbpoll" "mbpoll at $baud"
   cat "$raw.tool" "$raw.mbpoll" >>"$raw"
 done
 # Where the tool's CPU time goes: the same polling with replies in one piece
 # (one wake-up per reply instead of one per byte) and with the window never
 # shown (nothing painted). Shorter runs, side by side.
-breakdown=$(( polls < 300 ? polls : 300 ))
-echo "CPU breakdown at 9600 baud: $breakdown polls each ..." >&2
+say "CPU breakdown at 9600 baud: $breakdown polls each of three variants ..."
 pids=()
 for switches in "--line-timing 0" "--shown 0" "--line-timing 0 --shown 0"; do
   # shellcheck disable=SC2086
@@ -52,12 +108,44 @@ for switches in "--line-timing 0" "--shown 0" "--line-timing 0 --shown 0"; do
   pids+=($!)
 done
 for i in "${!pids[@]}"; do
-  wait "${pids[$i]}"
+  wait_for "${pids[$i]}" "variant $((i + 1))"
   cat "$raw.$i" >>"$raw"
 done
 
-echo "start-up: $runs starts of each program ..." >&2
-"$dir/bench/startup_bench" --runs "$runs" >>"$raw" 2>/dev/null
+say "start-up offscreen: $runs starts of each program ..."
+"$dir/bench/startup_bench" --runs "$runs" 2>/dev/null | sed 's/^startup/startup-offscreen/' >>"$raw"
+
+# A virtual X server at 96 dpi on a display nobody uses.
+display=99
+while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -e "/tmp/.X11-unix/X${display}" ] && break
+  sleep 0.1
+done
+say "start-up on the X server :$display: $runs starts of each program ..."
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$dir/bench/startup_bench" --runs "$runs" 2>/dev/null \
+  | sed 's/^startup/startup-x11/' >>"$raw"
+say "reply to pixels on the X server: $polls polls at 9600 baud ..."
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$dir/bench/pixel_latency_bench" --ticks "$polls" >"$raw.pixels" 2>/dev/null &
+wait_for $! "pixels"
+cat "$raw.pixels" >>"$raw"
+
+declare -A status
+for program in "${optional[@]}"; do
+  if [ -x "$dir/bench/$program" ]; then
+    say "$program ..."
+    "$dir/bench/$program" >"$raw.$program" 2>/dev/null &
+    if wait_for $! "$program"; then status[$program]=ran; else status[$program]="failed (exit $?)"; fi
+    cat "$raw.$program" >>"$raw"
+  else
+    say "$program: not built"
+    status[$program]="not built"
+  fi
+done
 
 declare -A v
 while read -r scenario metric _ value _; do
@@ -65,8 +153,9 @@ while read -r scenario metric _ value _; do
 done <"$raw"
 fmt() { printf "%.${2:-1}f" "${v[$1]:-nan}"; }
 ratio() { awk -v a="${v[$1]:-0}" -v b="${v[$2]:-0}" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'; }
+mib() { awk -v k="${v[$1]:-0}" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
-{
+table() {
   echo "co2tool benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m), Qt $(qtpaths6 --qt-version 2>/dev/null || echo 6)"
   echo
   echo "Polling every 50 ms, $polls polls, co2sim --line-timing --turnaround 2 (offscreen window)"
@@ -100,21 +189,45 @@ ratio() { awk -v a="${v[$1]:-0}" -v b="${v[$2]:-0}" 'BEGIN { if (b > 0) printf "
   printf "%-30s %21s %21s\n" "p99" "$(fmt "tool@9600 reply_to_display_p99" 3)" "$(fmt "tool@19200 reply_to_display_p99" 3)"
   printf "%-30s %21s %21s\n" "tick -> display median" "$(fmt "tool@9600 tick_to_display_median" 2)" "$(fmt "tool@19200 tick_to_display_median" 2)"
   echo
-  echo "Start-up, offscreen, median of $runs starts each (process start -> first frame painted)"
-  printf "%-30s %10s %10s %10s\n" "" "tool" "empty" "ratio"
-  printf "%-30s %10s %10s %10s\n" "to main() (ms)" "$(fmt "startup.tool start_to_main_median")" "$(fmt "startup.empty start_to_main_median")" \
-    "$(ratio "startup.tool start_to_main_median" "startup.empty start_to_main_median")"
-  printf "%-30s %10s %10s %10s\n" "to window constructed (ms)" "$(fmt "startup.tool start_to_built_median")" "$(fmt "startup.empty start_to_built_median")" \
-    "$(ratio "startup.tool start_to_built_median" "startup.empty start_to_built_median")"
-  printf "%-30s %10s %10s %10s\n" "to first expose (ms)" "$(fmt "startup.tool start_to_expose_median")" "$(fmt "startup.empty start_to_expose_median")" \
-    "$(ratio "startup.tool start_to_expose_median" "startup.empty start_to_expose_median")"
-  printf "%-30s %10s %10s %10s\n" "to first frame painted (ms)" "$(fmt "startup.tool start_to_painted_median")" "$(fmt "startup.empty start_to_painted_median")" \
-    "$(ratio "startup.tool start_to_painted_median" "startup.empty start_to_painted_median")"
-  printf "%-30s %10s %10s %10s\n" "peak memory (MiB)" \
-    "$(awk -v k="${v[startup.tool peak_memory_median]:-0}" 'BEGIN{printf "%.1f", k/1024}')" \
-    "$(awk -v k="${v[startup.empty peak_memory_median]:-0}" 'BEGIN{printf "%.1f", k/1024}')" \
-    "$(ratio "startup.tool peak_memory_median" "startup.empty peak_memory_median")"
+  echo "Reply to pixels on the X server, 9600 baud, $polls polls: sim's last reply byte -> (ms)"
+  printf "%-30s %10s %10s\n" "" "median" "p99"
+  pixel_row() { printf "%-30s %10s %10s\n" "$1" "$(fmt "pixels@9600 ${2}_median" 3)" "$(fmt "pixels@9600 ${2}_p99" 3)"; }
+  pixel_row "counter's pixels read back" reply_to_pixels
+  pixel_row "server reports the drawing" reply_to_damage
+  pixel_row "counter's text set" reply_to_widget
+  printf "%-30s %10s %10s\n" "  then frame painted, flushed" "$(fmt "pixels@9600 frame_paint_flush_median" 3)" "$(fmt "pixels@9600 frame_paint_flush_p99" 3)"
+  printf "%-30s %10s %10s\n" "  then drawn by the server" "$(fmt "pixels@9600 flush_to_damage_median" 3)" "$(fmt "pixels@9600 flush_to_damage_p99" 3)"
+  printf "%-30s %10s\n" "replies measured (unmatched)" "$(fmt "pixels@9600 pixels_samples" 0) ($(fmt "pixels@9600 pixels_unmatched" 0))"
   echo
-  echo "All figures:"
-  cat "$raw"
-} | tee "$results"
+  echo "Start-up, median of $runs starts each, taking turns with an empty window of the same size"
+  printf "%-30s %10s %10s %10s %10s %10s %10s\n" "" "tool" "empty" "ratio" "tool X11" "empty X11" "ratio X11"
+  start_row() {  # label, metric
+    printf "%-30s %10s %10s %10s %10s %10s %10s\n" "$1" \
+      "$(fmt "startup-offscreen.tool $2")" "$(fmt "startup-offscreen.empty $2")" \
+      "$(ratio "startup-offscreen.tool $2" "startup-offscreen.empty $2")" \
+      "$(fmt "startup-x11.tool $2")" "$(fmt "startup-x11.empty $2")" \
+      "$(ratio "startup-x11.tool $2" "startup-x11.empty $2")"
+  }
+  start_row "to main() (ms)" start_to_main_median
+  start_row "to window constructed (ms)" start_to_built_median
+  start_row "to first expose (ms)" start_to_expose_median
+  start_row "to first frame painted (ms)" start_to_painted_median
+  printf "%-30s %10s %10s %10s %10s %10s %10s\n" "peak memory (MiB)" \
+    "$(mib "startup-offscreen.tool peak_memory_median")" "$(mib "startup-offscreen.empty peak_memory_median")" \
+    "$(ratio "startup-offscreen.tool peak_memory_median" "startup-offscreen.empty peak_memory_median")" \
+    "$(mib "startup-x11.tool peak_memory_median")" "$(mib "startup-x11.empty peak_memory_median")" \
+    "$(ratio "startup-x11.tool peak_memory_median" "startup-x11.empty peak_memory_median")"
+  echo
+  echo "Other polling programs"
+  for program in "${optional[@]}"; do
+    printf "%-30s %s\n" "$program" "${status[$program]}"
+    [ -s "$raw.$program" ] && sed 's/^/  /' "$raw.$program"
+  done
+  return 0
+}
+
+mkdir -p "$results_dir"
+{ table; echo; echo "All figures:"; cat "$raw"; } >"$results"
+say "all figures in $results"
+echo
+table

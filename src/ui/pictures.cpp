@@ -1,6 +1,7 @@
 #include "ui/pictures.h"
 
 #include <QIcon>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
@@ -112,10 +113,81 @@ QImage IconImage(QSize size)
     return image;
 }
 
-QIcon ProgramIcon()
+namespace {
+
+int Area(QSize s) { return s.width() * s.height(); }
+
+// The size of IconSizes() that QIcon takes for a request, as it does for
+// pixmaps added to it: the smallest at least as large as asked, else the largest.
+QSize BestSize(QSize asked)
 {
-    QIcon icon;
-    for (const QSize& size : IconSizes())
-        icon.addPixmap(QPixmap::fromImage(IconImage(size)));
-    return icon;
+    QSize best;
+    for (const QSize& size : IconSizes()) {
+        if (best.isEmpty()) {
+            best = size;
+            continue;
+        }
+        const int a = Area(best);
+        const int b = Area(size);
+        const int chosen = std::min(a, b) >= Area(asked) ? std::min(a, b) : std::max(a, b);
+        if (chosen == b)
+            best = size;
+    }
+    return best;
 }
+
+// The program icon, drawn one size at a time when that size is first asked
+// for. Drawing all five took 4-8 ms of start-up, most of it the 240 x 229
+// picture (large enough for the painter to hand its fills to a pool of
+// threads it starts first), while a window title shows one small size. Each
+// size drawn goes into an ordinary QIcon, which answers every request: the
+// size it picks is the one drawn for it, so what comes back is what an icon
+// holding all five sizes gives.
+class ProgramIconEngine : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Drawn(size).pixmap(size, mode, state);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        Drawn(rect.size() * ratio).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        QSize actual = BestSize(size);
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    // Like an icon whose five pixmaps were added for the normal mode, off state.
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return mode == QIcon::Normal && state == QIcon::Off ? IconSizes() : QList<QSize>();
+    }
+
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+    QString key() const override { return QStringLiteral("ProgramIconEngine"); }
+
+private:
+    const QIcon& Drawn(QSize asked)
+    {
+        const QSize size = BestSize(asked);
+        if (!sizesDrawn_.contains(size)) {
+            drawn_.addPixmap(QPixmap::fromImage(IconImage(size)));
+            sizesDrawn_.append(size);
+        }
+        return drawn_;
+    }
+
+    QIcon drawn_;
+    QList<QSize> sizesDrawn_;
+};
+
+}  // namespace
+
+QIcon ProgramIcon() { return QIcon(new ProgramIconEngine); }

@@ -19,5 +19,6 @@ QList<QSize> IconSizes();
 // The program icon at one size (ARGB, transparent around the sensor).
 QImage IconImage(QSize size);
 
-// The window icon with every size of IconSizes(). Needs a QGuiApplication.
+// The window icon with every size of IconSizes(), each drawn when it is first
+// asked for. Needs a QGuiApplication.
 QIcon ProgramIcon();
