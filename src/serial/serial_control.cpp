@@ -212,7 +212,12 @@ struct SerialControl::Impl {
     {
         if (!port.isOpen())
             return false;
-        const QByteArray data = port.readAll();
+        // Exactly what QSerialPort holds: readAll() would grow its result by
+        // 16 KiB to look for more, an allocation and a heap trim per reply.
+        const qint64 buffered = port.bytesAvailable();
+        if (buffered <= 0)
+            return false;
+        const QByteArray data = port.read(buffered);
         if (data.isEmpty())
             return false;
         const qsizetype room = kReceiveBufferCap - rx.size();
@@ -475,7 +480,7 @@ void SerialControl::setInBufferCount(int count)
     if (d->port.isOpen()) {
         // Flushes the driver's queue too, then drops whatever QSerialPort had read already.
         d->port.clear(QSerialPort::Input);
-        d->port.readAll();
+        d->port.skip(d->port.bytesAvailable());
     }
     d->Discarded();
 }
