@@ -3,6 +3,7 @@
 #include "framing/reply_judgement.h"
 #include "serial/line_driver.h"
 #include "serial/port_names.h"
+#include "serial/read_pause.h"
 #include "serial/reply_wakeup.h"
 
 #include <QList>
@@ -40,6 +41,10 @@ constexpr int kTransientErrorLimit = 100;
 constexpr double kFrameGapCharacters = 3.5;
 constexpr int kBitsPerCharacter = 10;
 constexpr int kAdapterLatencyMs = 20;
+
+// While a reply's rest is on its way the port is not watched; it is watched
+// again this many characters before the rest can be whole.
+constexpr int kResumeCharacters = 2;
 
 // A reply that has not begun this long after its request is waited for byte by
 // byte, so that a request left unanswered leaves no timer running.
@@ -106,6 +111,9 @@ struct SerialControl::Impl {
         watch.setSingleShot(true);
         watch.setTimerType(Qt::PreciseTimer);
         QObject::connect(&watch, &QTimer::timeout, q, [this] { OnWatch(); });
+        resume.setSingleShot(true);
+        resume.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&resume, &QTimer::timeout, q, [this] { Resume(); });
     }
 
     void OnReadyRead()
@@ -118,8 +126,15 @@ struct SerialControl::Impl {
             return;
         if (awaiting && rThreshold > 0 && !silent && !framing::ReplyComplete(*awaiting, rx)) {
             // Not whole yet: wait for more, or for the silence.
-            if (batching)
-                SetWakeCount(ReplyWakeCount(*awaiting, rx.size()));
+            if (batching) {
+                const int rest = ReplyWakeCount(*awaiting, rx.size());
+                SetWakeCount(rest);
+                // The rest cannot come faster than the line carries it.
+                if (rx.size() < awaiting->length && rest > kResumeCharacters) {
+                    pause.Pause(port);
+                    resume.start(LineMs(rest - kResumeCharacters, baud));
+                }
+            }
             Watch(SilenceMs());
         } else if (ReceiveDue()) {
             Enqueue(comEvReceive);
@@ -174,6 +189,7 @@ struct SerialControl::Impl {
     // wake-ups instead of one a byte. Needs a read minimum the driver honours.
     void Batch()
     {
+        Resume();
         batching = port.isOpen() && rThreshold > 0 && restingWakeCount >= 0;
         if (!batching) {
             watch.stop();  // byte by byte: the silence is watched from the first byte
@@ -184,9 +200,16 @@ struct SerialControl::Impl {
         Watch(FirstLookMs(SilenceMs(), LineMs(awaiting->length, baud)));
     }
 
+    void Resume()
+    {
+        resume.stop();
+        pause.Resume();
+    }
+
     // Every byte wakes the tool again, as outside a reply.
     void Unbatch()
     {
+        Resume();
         batching = false;
         if (restingWakeCount >= 0)
             SetWakeCount(restingWakeCount);
@@ -276,6 +299,8 @@ struct SerialControl::Impl {
 
     void Close()
     {
+        resume.stop();
+        pause.Forget();
         port.close();  // puts back the terminal settings it found at the open
         port.clearError();
         awaiting.reset();
@@ -390,6 +415,8 @@ struct SerialControl::Impl {
     QList<int> queue;
     std::optional<framing::ReplyShape> awaiting;
     QTimer watch;
+    QTimer resume;  // ends the pause of the port's read watch
+    ReadPause pause;
     qsizetype watched = 0;  // Arrived() when the watch was started
     int waitedMs = 0;       // for the reply's first byte
     bool silent = false;

@@ -235,7 +235,10 @@ private Q_SLOTS:
         QCOMPARE(ReadMinimumOf(line.pty), 5);
 
         QVERIFY(WritePaced(line.pty, reply, piece, gapMs));
+        const qint64 lastByteMs = line.clock.elapsed();
         QTRY_COMPARE(line.events.size(), 1);
+        // Whole, so not kept until the line has been quiet for SilenceMs.
+        QVERIFY2(line.eventMs.first() - lastByteMs < line.control.SilenceMs(), "waited for the silence");
         QCOMPARE(line.events.first(), int(SerialControl::comEvReceive));
         QCOMPARE(ReadMinimumOf(line.pty), resting);
         QCOMPARE(line.control.Input(), reply);
@@ -351,6 +354,19 @@ private Q_SLOTS:
         QVERIFY(line.pty.Write(exception));
         QTRY_COMPARE(line.events.size(), 1);
         QCOMPARE(line.control.Input(), exception);
+    }
+
+    // The line goes away while the rest of a reply is awaited: still noticed.
+    void deviceVanishesMidReply()
+    {
+        Line line;
+        QVERIFY(line.Open());
+        line.Await(21, 3);
+        QVERIFY(line.pty.Write(ReadReply().left(8)));
+        QTRY_COMPARE(line.control.InBufferCount(), 8);
+        line.pty.CloseMaster();
+        QTRY_VERIFY(!line.control.PortOpen());
+        QTRY_VERIFY(line.events.contains(int(SerialControl::comEventDeviceLost)));
     }
 
     // Bytes the terminal holds back while a reply is awaited still count as waiting.
