@@ -131,5 +131,11 @@ int main(int argc, char** argv)
     Print(s, "request_period_p99", Percentile(periods, 99), "ms");
     Print(s, "cpu_per_1000_polls", rx.empty() ? 0 : CpuMs(usage) * 1000.0 / static_cast<double>(rx.size()), "ms");
     Print(s, "peak_memory", static_cast<double>(usage.ru_maxrss), "KiB");
+    // Times mbpoll gave up the processor to wait, start included.
+    const double perPoll = rx.empty() ? 0 : static_cast<double>(usage.ru_nvcsw) / static_cast<double>(rx.size());
+    Print(s, "wakeups_per_poll", perPoll);
+    std::printf("%s summary requests_sent=%lld replies_decoded=%s cpu_per_1000_polls=%.0f wakeups_per_poll=%.1f\n", s,
+                static_cast<long long>(rx.size()), stats.hasMatch() ? qPrintable(stats.captured(2)) : "nan",
+                rx.empty() ? 0 : CpuMs(usage) * 1000.0 / static_cast<double>(rx.size()), perPoll);
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -42,6 +43,29 @@ bool ChooseBaud(MainWindow& w, int baud)
     PortSelection(w.context());
     return w.MSComm1().PortOpen() && w.MSComm1().Settings().startsWith(QString::number(baud));
 }
+
+// Times the main thread gave up the processor to wait: its wake-ups.
+long OwnWakeups()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
+// Counts the paint events of every widget, for --count-paints 1 (off by
+// default: an application-wide filter costs time of its own).
+class PaintCounter : public QObject {
+public:
+    long paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 void Print(const char* scenario, const char* metric, double value, const char* unit = "")
 {
@@ -64,6 +88,7 @@ int main(int argc, char** argv)
     // instead of byte by byte, and the window never shown (nothing painted).
     const bool lineTiming = options.Int(QStringLiteral("--line-timing"), 1) != 0;
     const bool shown = options.Int(QStringLiteral("--shown"), 1) != 0;
+    const bool countPaints = options.Int(QStringLiteral("--count-paints"), 0) != 0;
     QByteArray scenario = "tool@" + QByteArray::number(baud);
     if (!lineTiming)
         scenario += "-one-piece";
@@ -123,7 +148,13 @@ int main(int argc, char** argv)
     });
 
     w.ui().txtTimerSet->setText(QString::number(interval));
+    PaintCounter paintCounter;
+    if (countPaints) {
+        QCoreApplication::processEvents();  // the typing above is painted before counting starts
+        app.installEventFilter(&paintCounter);
+    }
     const double cpuBefore = OwnCpuMs();
+    const long wakeupsBefore = OwnWakeups();
     QTest::mouseClick(w.ui().cmdOneM, Qt::LeftButton);
     // Gives up when the last tick's reply does not come within a second.
     QTimer watchdog;
@@ -134,6 +165,8 @@ int main(int argc, char** argv)
     watchdog.start(200);
     loop.exec();
     const double cpuMs = OwnCpuMs() - cpuBefore;
+    const long wakeups = OwnWakeups() - wakeupsBefore;
+    app.removeEventFilter(&paintCounter);
     watchdog.stop();
 
     // The sim logs a reply just after writing its last byte: give the last
@@ -174,6 +207,9 @@ int main(int argc, char** argv)
     Print(s, "tick_period_median", Median(periods), "ms");
     Print(s, "tick_period_p99", Percentile(periods, 99), "ms");
     Print(s, "cpu_per_1000_polls", rx.empty() ? 0 : cpuMs * 1000.0 / static_cast<double>(rx.size()), "ms");
+    Print(s, "wakeups_per_poll", rx.empty() ? 0 : static_cast<double>(wakeups) / static_cast<double>(rx.size()));
+    if (countPaints)
+        Print(s, "paints_per_poll", rx.empty() ? 0 : static_cast<double>(paintCounter.paints) / static_cast<double>(rx.size()));
     Print(s, "reply_to_display_samples", static_cast<double>(replyToDisplay.size()));
     Print(s, "reply_to_display_unmatched", static_cast<double>(unmatched));
     Print(s, "reply_to_display_median", Median(replyToDisplay), "ms");
@@ -181,5 +217,10 @@ int main(int argc, char** argv)
     Print(s, "tick_to_display_median", Median(tickToDisplay), "ms");
     Print(s, "tick_to_display_p99", Percentile(tickToDisplay, 99), "ms");
     Print(s, "message_boxes", static_cast<double>(boxes.boxes.size()));
+    std::printf("%s summary requests_sent=%lld replies_decoded=%lld cpu_per_1000_polls=%.0f wakeups_per_poll=%.1f "
+                "reply_to_display_median=%.3f\n",
+                s, static_cast<long long>(rx.size()), static_cast<long long>(displayTimes.size()),
+                rx.empty() ? 0 : cpuMs * 1000.0 / static_cast<double>(rx.size()),
+                rx.empty() ? 0 : static_cast<double>(wakeups) / static_cast<double>(rx.size()), Median(replyToDisplay));
     return 0;
 }

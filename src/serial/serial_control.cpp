@@ -1,8 +1,11 @@
 #include "serial/serial_control.h"
 
 #include "framing/reply_judgement.h"
+#include "serial/line_driver.h"
 #include "serial/open_refusal.h"
 #include "serial/port_names.h"
+#include "serial/read_pause.h"
+#include "serial/reply_wakeup.h"
 
 #include <QList>
 #include <QPointer>
@@ -39,6 +42,14 @@ constexpr int kTransientErrorLimit = 100;
 constexpr double kFrameGapCharacters = 3.5;
 constexpr int kBitsPerCharacter = 10;
 constexpr int kAdapterLatencyMs = 20;
+
+// While a reply's rest is on its way the port is not watched; it is watched
+// again this many characters before the rest can be whole.
+constexpr int kResumeCharacters = 2;
+
+// A reply that has not begun this long after its request is waited for byte by
+// byte, so that a request left unanswered leaves no timer running.
+constexpr int kReplyStartMs = 200;
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 255;
@@ -98,9 +109,12 @@ struct SerialControl::Impl {
         QObject::connect(&port, &QSerialPort::readyRead, q, [this] { OnReadyRead(); });
         QObject::connect(&port, &QSerialPort::errorOccurred, q,
                          [this](QSerialPort::SerialPortError e) { OnError(e); });
-        silence.setSingleShot(true);
-        silence.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&silence, &QTimer::timeout, q, [this] { OnSilence(); });
+        watch.setSingleShot(true);
+        watch.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&watch, &QTimer::timeout, q, [this] { OnWatch(); });
+        resume.setSingleShot(true);
+        resume.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&resume, &QTimer::timeout, q, [this] { Resume(); });
     }
 
     void OnReadyRead()
@@ -111,19 +125,105 @@ struct SerialControl::Impl {
         // raises the event itself when enough bytes already wait.)
         if (!Pull())
             return;
-        if (awaiting && rThreshold > 0 && !framing::ReplyComplete(*awaiting, rx))
-            silence.start(SilenceMs());  // not whole yet: wait for more, or for the silence
-        else if (ReceiveDue())
+        if (awaiting && rThreshold > 0 && !silent && !framing::ReplyComplete(*awaiting, rx)) {
+            // Not whole yet: wait for more, or for the silence.
+            if (batching) {
+                const int rest = ReplyWakeCount(*awaiting, rx.size());
+                SetWakeCount(rest);
+                // The rest cannot come faster than the line carries it.
+                if (rx.size() < awaiting->length && rest > kResumeCharacters) {
+                    pause.Pause(port);
+                    resume.start(LineMs(rest - kResumeCharacters, baud));
+                }
+            }
+            Watch(SilenceMs());
+        } else if (ReceiveDue()) {
+            Enqueue(comEvReceive);
+        }
+    }
+
+    // While a reply is awaited. The driver may hold bytes it has not reported
+    // (see batching), so the silence is told by its count standing still over
+    // a whole SilenceMs: each look that finds more bytes starts the wait again.
+    void OnWatch()
+    {
+        if (!awaiting || !port.isOpen())
+            return;
+        const qsizetype arrived = Arrived();
+        if (arrived != watched) {
+            Watch(SilenceMs());
+            return;
+        }
+        if (arrived == 0) {
+            waitedMs += watch.interval();
+            if (waitedMs < kReplyStartMs)
+                watch.start(SilenceMs());
+            else
+                Unbatch();
+            return;
+        }
+        silent = true;
+        // With the read minimum back, QSerialPort reads what the driver holds
+        // at once, and the receive event follows that read.
+        const bool held = DriverInputCount(port.handle()) > 0;
+        Unbatch();
+        if (!held)
             Enqueue(comEvReceive);
     }
 
-    void OnSilence()
+    void Watch(int ms)
     {
-        Pull();
-        if (!awaiting || rx.isEmpty())
+        watched = Arrived();
+        watch.start(ms);
+    }
+
+    // Every byte since the reply was awaited or the last discard, read or not.
+    qsizetype Arrived() const
+    {
+        if (!port.isOpen())
+            return rx.size();
+        return rx.size() + port.bytesAvailable() + DriverInputCount(port.handle());
+    }
+
+    // While a reply is awaited the driver wakes the tool only once enough of it
+    // is in (ReplyWakeCount): a reply arriving byte by byte then costs two
+    // wake-ups instead of one a byte. Needs a read minimum the driver honours.
+    void Batch()
+    {
+        Resume();
+        batching = port.isOpen() && rThreshold > 0 && restingWakeCount >= 0;
+        if (!batching) {
+            watch.stop();  // byte by byte: the silence is watched from the first byte
             return;
-        silent = true;
-        Enqueue(comEvReceive);
+        }
+        SetWakeCount(ReplyWakeCount(*awaiting, rx.size() + port.bytesAvailable()));
+        waitedMs = 0;
+        Watch(FirstLookMs(SilenceMs(), LineMs(awaiting->length, baud)));
+    }
+
+    void Resume()
+    {
+        resume.stop();
+        pause.Resume();
+    }
+
+    // Every byte wakes the tool again, as outside a reply.
+    void Unbatch()
+    {
+        Resume();
+        batching = false;
+        if (restingWakeCount >= 0)
+            SetWakeCount(restingWakeCount);
+    }
+
+    void SetWakeCount(int count)
+    {
+        if (count == wakeCount || !port.isOpen())
+            return;
+        if (SetReadMinimum(port.handle(), count))
+            wakeCount = count;
+        else
+            batching = false;
     }
 
     int SilenceMs() const
@@ -136,7 +236,12 @@ struct SerialControl::Impl {
     {
         if (!port.isOpen())
             return false;
-        const QByteArray data = port.readAll();
+        // Exactly what QSerialPort holds: readAll() would grow its result by
+        // 16 KiB to look for more, an allocation and a heap trim per reply.
+        const qint64 buffered = port.bytesAvailable();
+        if (buffered <= 0)
+            return false;
+        const QByteArray data = port.read(buffered);
         if (data.isEmpty())
             return false;
         const qsizetype room = kReceiveBufferCap - rx.size();
@@ -195,9 +300,13 @@ struct SerialControl::Impl {
 
     void Close()
     {
-        port.close();
+        resume.stop();
+        pause.Forget();
+        port.close();  // puts back the terminal settings it found at the open
         port.clearError();
         awaiting.reset();
+        batching = false;
+        wakeCount = restingWakeCount = -1;
         Discarded();
     }
 
@@ -214,14 +323,24 @@ struct SerialControl::Impl {
         return Waiting() >= rThreshold;
     }
 
-    qsizetype Waiting() const { return rx.size() + (port.isOpen() ? port.bytesAvailable() : 0); }
+    qsizetype Waiting() const
+    {
+        if (!port.isOpen())
+            return rx.size();
+        // Bytes below the raised read minimum wait in the driver.
+        const qsizetype held = wakeCount > restingWakeCount ? DriverInputCount(port.handle()) : 0;
+        return rx.size() + port.bytesAvailable() + held;
+    }
 
     void Discarded()
     {
         rx.clear();
         overflowed = false;
         silent = false;
-        silence.stop();
+        if (awaiting && batching)
+            Batch();  // the reply is counted afresh
+        else
+            watch.stop();
     }
 
     // Events are delivered from the event loop, never from inside a setter or a
@@ -268,7 +387,8 @@ struct SerialControl::Impl {
                 // after it goes by RThreshold.
                 awaiting.reset();
                 silent = false;
-                silence.stop();
+                watch.stop();
+                Unbatch();
             }
             commEvent = event;
             delivering = true;
@@ -295,8 +415,15 @@ struct SerialControl::Impl {
     QByteArray rx;
     QList<int> queue;
     std::optional<framing::ReplyShape> awaiting;
-    QTimer silence;
+    QTimer watch;
+    QTimer resume;  // ends the pause of the port's read watch
+    ReadPause pause;
+    qsizetype watched = 0;  // Arrived() when the watch was started
+    int waitedMs = 0;       // for the reply's first byte
     bool silent = false;
+    bool batching = false;
+    int restingWakeCount = -1;  // the read minimum found at the open; -1: none to raise
+    int wakeCount = -1;         // the read minimum now set
     quint64 openGeneration = 0;
     bool overflowed = false;
     bool opening = false;
@@ -364,6 +491,7 @@ bool SerialControl::setPortOpen(bool open)
     }
     ++d->openGeneration;
     d->transientErrors = 0;
+    d->restingWakeCount = d->wakeCount = ReadMinimum(d->port.handle());
     d->Discarded();
     return true;
 }
@@ -379,12 +507,12 @@ void SerialControl::setInBufferCount(int count)
 {
     if (count != 0)
         return;  // only a discard is meaningful
+    if (d->port.isOpen()) {
+        // Flushes the driver's queue too, then drops whatever QSerialPort had read already.
+        d->port.clear(QSerialPort::Input);
+        d->port.skip(d->port.bytesAvailable());
+    }
     d->Discarded();
-    if (!d->port.isOpen())
-        return;
-    // Flushes the driver's queue too, then drops whatever QSerialPort had read already.
-    d->port.clear(QSerialPort::Input);
-    d->port.readAll();
 }
 
 int SerialControl::OutBufferCount() const
@@ -434,7 +562,7 @@ void SerialControl::AwaitReply(framing::ReplyShape shape)
 {
     d->awaiting = shape;
     d->silent = false;
-    d->silence.stop();
+    d->Batch();
 }
 
 int SerialControl::SilenceMs() const { return d->SilenceMs(); }

@@ -306,12 +306,20 @@ void FillLists(const QHash<QString, QWidget*>& widgets)
     }
 }
 
+void SetPicture(QLabel& image, Indicator which)
+{
+    image.setPixmap(QPixmap::fromImage(IndicatorImage(which)));
+    // The indicator changes twice a poll. An image that hides all behind it
+    // says so, and bringing it to the front repaints it alone rather than
+    // the panel and the other two images as well.
+    image.setAttribute(Qt::WA_OpaquePaintEvent, IndicatorIsOpaque(which));
+}
+
 void SetPictures(const Finder& f)
 {
-    f.Get<QLabel>(QStringLiteral("imgConnected"))->setPixmap(QPixmap::fromImage(IndicatorImage(Indicator::Connected)));
-    f.Get<QLabel>(QStringLiteral("ImgYellow"))->setPixmap(QPixmap::fromImage(IndicatorImage(Indicator::Busy)));
-    f.Get<QLabel>(QStringLiteral("imgNotConnected"))
-        ->setPixmap(QPixmap::fromImage(IndicatorImage(Indicator::NotConnected)));
+    SetPicture(*f.Get<QLabel>(QStringLiteral("imgConnected")), Indicator::Connected);
+    SetPicture(*f.Get<QLabel>(QStringLiteral("ImgYellow")), Indicator::Busy);
+    SetPicture(*f.Get<QLabel>(QStringLiteral("imgNotConnected")), Indicator::NotConnected);
     for (const char* name : layout::IndicatorStacking())
         f.Get<QWidget>(QLatin1String(name))->raise();
 }

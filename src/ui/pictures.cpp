@@ -93,6 +93,11 @@ QImage IndicatorImage(Indicator which)
     return image;
 }
 
+bool IndicatorIsOpaque(Indicator which)
+{
+    return ColoursOf(which).square.alpha() == 255;
+}
+
 QList<QSize> IconSizes()
 {
     return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(240, 229)};

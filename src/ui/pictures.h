@@ -13,6 +13,10 @@ enum class Indicator { Connected, Busy, NotConnected };
 // 16 x 16 pixels; the control stretches it.
 QImage IndicatorImage(Indicator which);
 
+// Whether every pixel of the image is opaque (its square is filled), so that
+// nothing behind it shows.
+bool IndicatorIsOpaque(Indicator which);
+
 // The sizes in which the program icon exists: 16, 24, 32 and 48 square, and 240 x 229.
 QList<QSize> IconSizes();
 

@@ -1,8 +1,10 @@
+#include "framing/crc16.h"
 #include "serial/serial_control.h"
 #include "support/pty.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTest>
@@ -47,27 +49,75 @@ speed_t LineSpeed(const Pty& pty)
     return cfgetospeed(&t);
 }
 
-// A serial control on a fresh pseudo-terminal, recording the kind of every event.
+// How many bytes must wait before the terminal reports readable (VMIN).
+int ReadMinimumOf(const Pty& pty)
+{
+    termios t{};
+    if (tcgetattr(pty.MasterFd(), &t) != 0)
+        return -1;
+    return t.c_cc[VMIN];
+}
+
+// The bytes with their CRC after them.
+QByteArray Sealed(const QByteArray& body)
+{
+    const framing::Crc crc = framing::Crc16({reinterpret_cast<const std::uint8_t*>(body.constData()),
+                                             static_cast<std::size_t>(body.size())});
+    return body + char(crc.HiByte) + char(crc.LoByte);
+}
+
+// A whole reply to a read of eight registers: 21 bytes.
+QByteArray ReadReply() { return Sealed(Hex("010310" "019000002710FF9C07D003E800000000")); }
+
+// The bytes in pieces of `piece`, `gapMs` apart, the event loop running meanwhile.
+bool WritePaced(Pty& pty, const QByteArray& bytes, int piece, int gapMs)
+{
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        if (at > 0)
+            QTest::qWait(gapMs);
+        if (!pty.Write(bytes.mid(at, piece)))
+            return false;
+    }
+    return true;
+}
+
+// A serial control on a fresh pseudo-terminal, recording the kind and the time
+// of every event.
 struct Line {
     Line()
     {
-        QObject::connect(&control, &SerialControl::OnComm, &control,
-                         [this] { events.append(control.CommEvent()); });
+        clock.start();
+        QObject::connect(&control, &SerialControl::OnComm, &control, [this] {
+            events.append(control.CommEvent());
+            eventMs.append(clock.elapsed());
+        });
         PointPortAt(pty.SlavePath());
         control.setCommPort(kPort);
     }
     bool Open() { return pty.IsOpen() && control.setPortOpen(true); }
 
+    // As a request does: receive events on, the reply of this shape awaited.
+    void Await(int length, int function)
+    {
+        control.setRThreshold(length);
+        control.AwaitReply({length, std::uint8_t(function)});
+    }
+
     Pty pty;
     SerialControl control;
+    QElapsedTimer clock;
     QList<int> events;
+    QList<qint64> eventMs;
 };
+
+enum class Ending { WholeReply, CutReply, NeverBegun, Closed };
 
 enum class AfterNestedLoop { Keep, Discard, Close };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(AfterNestedLoop)
+Q_DECLARE_METATYPE(Ending)
 
 class TestSerialControl : public QObject {
     Q_OBJECT
@@ -121,6 +171,9 @@ private Q_SLOTS:
             << 2 << false << QList{seven.left(2), seven.mid(2, 1)} << QList{1, 2} << 2;
         QTest::newRow("set while enough wait") << 5 << true << QList{seven} << QList{0} << 1;
         QTest::newRow("set while too few wait") << 9 << true << QList{seven} << QList{0} << 0;
+        QTest::newRow("trickle below")
+            << 7 << false << QList{seven.left(1), seven.mid(1, 1), seven.mid(2, 1), seven.mid(3, 1), seven.mid(4, 1)}
+            << QList{0, 0, 0, 0, 0} << 0;
     }
 
     void receiveThreshold()
@@ -146,6 +199,185 @@ private Q_SLOTS:
             line.control.setRThreshold(threshold);
         Settle();
         QCOMPARE(line.events, QList<int>(eventsAtEnd, SerialControl::comEvReceive));
+    }
+
+    // An awaited reply is handed over whole with one event, however it
+    // arrives; meanwhile the terminal wakes the control only once the first
+    // five bytes (an exception reply's length) are in, not at every byte.
+    void awaitedReplyComesWhole_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("function");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("read reply at once") << 21 << 3 << ReadReply() << 21 << 0;
+        QTest::newRow("read reply byte by byte") << 21 << 3 << ReadReply() << 1 << 1;
+        QTest::newRow("read reply in pieces of 4") << 21 << 3 << ReadReply() << 4 << 8;
+        QTest::newRow("read reply, 5 then the rest") << 21 << 3 << ReadReply() << 5 << 10;
+        QTest::newRow("exception reply byte by byte") << 21 << 3 << Sealed(Hex("018302")) << 1 << 1;
+        QTest::newRow("exception reply at once") << 21 << 3 << Sealed(Hex("018302")) << 5 << 0;
+        QTest::newRow("write echo, 6 then 2") << 8 << 6 << Sealed(Hex("FA060A0003E8")) << 6 << 15;
+        QTest::newRow("address read reply byte by byte") << 7 << 3 << Sealed(Hex("0103020001")) << 1 << 1;
+    }
+
+    void awaitedReplyComesWhole()
+    {
+        QFETCH(int, length);
+        QFETCH(int, function);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, piece);
+        QFETCH(int, gapMs);
+        Line line;
+        QVERIFY(line.Open());
+        const int resting = ReadMinimumOf(line.pty);
+        line.Await(length, function);
+        QCOMPARE(ReadMinimumOf(line.pty), 5);
+
+        QVERIFY(WritePaced(line.pty, reply, piece, gapMs));
+        const qint64 lastByteMs = line.clock.elapsed();
+        QTRY_COMPARE(line.events.size(), 1);
+        // Whole, so not kept until the line has been quiet for SilenceMs.
+        QVERIFY2(line.eventMs.first() - lastByteMs < line.control.SilenceMs(), "waited for the silence");
+        QCOMPARE(line.events.first(), int(SerialControl::comEvReceive));
+        QCOMPARE(ReadMinimumOf(line.pty), resting);
+        QCOMPARE(line.control.Input(), reply);
+        Settle();
+        QCOMPARE(line.events.size(), 1);
+    }
+
+    // A reply that stops short or is garbled is handed over once the line has
+    // been quiet for SilenceMs after its last byte, and within 0.2 s of it.
+    void cutReplyAfterSilence_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("piece");
+        QByteArray badCrc = ReadReply();
+        badCrc[20] = char(badCrc[20] ^ 0xFF);
+        QTest::newRow("3 bytes at once") << 21 << ReadReply().left(3) << 3;
+        QTest::newRow("3 bytes one by one") << 21 << ReadReply().left(3) << 1;
+        QTest::newRow("12 bytes one by one") << 21 << ReadReply().left(12) << 1;
+        QTest::newRow("12 bytes at once") << 21 << ReadReply().left(12) << 12;
+        QTest::newRow("20 bytes one by one") << 21 << ReadReply().left(20) << 1;
+        QTest::newRow("21 bytes, bad CRC") << 21 << badCrc << 1;
+        QTest::newRow("6 bytes of an echo") << 8 << Sealed(Hex("FA060A0003E8")).left(6) << 6;
+    }
+
+    void cutReplyAfterSilence()
+    {
+        QFETCH(int, length);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, piece);
+        Line line;
+        QVERIFY(line.Open());
+        const int resting = ReadMinimumOf(line.pty);
+        line.Await(length, 3);
+
+        QVERIFY(WritePaced(line.pty, bytes, piece, 1));
+        const qint64 lastByteMs = line.clock.elapsed();
+        QTRY_COMPARE(line.events.size(), 1);
+        const qint64 waitedMs = line.eventMs.first() - lastByteMs;
+        qInfo("handed over %lld ms after the last byte", waitedMs);
+        QVERIFY2(waitedMs >= line.control.SilenceMs(), "handed over before the line fell silent");
+        QVERIFY2(waitedMs <= 200, "handed over later than 0.2 s after the last byte");
+        QCOMPARE(line.events.first(), int(SerialControl::comEvReceive));
+        QCOMPARE(ReadMinimumOf(line.pty), resting);
+        QCOMPARE(line.control.Input(), bytes);
+    }
+
+    // However waiting for a reply ends, the terminal is left waking the
+    // control at every byte again: a single later byte still raises its event.
+    void laterBytesWakeAgain_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::newRow("whole reply") << Ending::WholeReply;
+        QTest::newRow("cut reply") << Ending::CutReply;
+        QTest::newRow("reply never begun") << Ending::NeverBegun;
+        QTest::newRow("port closed and opened again") << Ending::Closed;
+    }
+
+    void laterBytesWakeAgain()
+    {
+        QFETCH(Ending, ending);
+        Line line;
+        QVERIFY(line.Open());
+        const int resting = ReadMinimumOf(line.pty);
+        line.Await(21, 3);
+        switch (ending) {
+        case Ending::WholeReply:
+            QVERIFY(line.pty.Write(ReadReply()));
+            QTRY_COMPARE(line.events.size(), 1);
+            break;
+        case Ending::CutReply:
+            QVERIFY(line.pty.Write(ReadReply().left(3)));
+            QTRY_COMPARE(line.events.size(), 1);
+            break;
+        case Ending::NeverBegun:
+            // Nothing comes: after a while the control stops watching for it.
+            QTRY_COMPARE_WITH_TIMEOUT(ReadMinimumOf(line.pty), resting, 2000);
+            break;
+        case Ending::Closed:
+            QVERIFY(line.control.setPortOpen(false));
+            QVERIFY(line.control.setPortOpen(true));
+            break;
+        }
+        line.control.Input();
+        QCOMPARE(ReadMinimumOf(line.pty), resting);
+        line.control.setRThreshold(1);
+        Settle();
+        line.events.clear();
+
+        QVERIFY(line.pty.Write(Hex("A5")));
+        QTRY_COMPARE(line.events.size(), 1);
+        QCOMPARE(line.control.Input(), Hex("A5"));
+    }
+
+    // A discard while a reply is awaited starts the count afresh: the next
+    // exception reply wakes the control as soon as its five bytes are in.
+    void discardWhileAwaiting()
+    {
+        Line line;
+        QVERIFY(line.Open());
+        line.Await(21, 3);
+        QVERIFY(line.pty.Write(ReadReply().left(12)));
+        QTRY_COMPARE(line.control.InBufferCount(), 12);
+        QCOMPARE(ReadMinimumOf(line.pty), 21 - 12);
+
+        line.control.setInBufferCount(0);
+        QCOMPARE(ReadMinimumOf(line.pty), 5);
+        QCOMPARE(line.control.InBufferCount(), 0);
+        Settle();
+        QVERIFY(line.events.isEmpty());
+
+        const QByteArray exception = Sealed(Hex("018302"));
+        QVERIFY(line.pty.Write(exception));
+        QTRY_COMPARE(line.events.size(), 1);
+        QCOMPARE(line.control.Input(), exception);
+    }
+
+    // The line goes away while the rest of a reply is awaited: still noticed.
+    void deviceVanishesMidReply()
+    {
+        Line line;
+        QVERIFY(line.Open());
+        line.Await(21, 3);
+        QVERIFY(line.pty.Write(ReadReply().left(8)));
+        QTRY_COMPARE(line.control.InBufferCount(), 8);
+        line.pty.CloseMaster();
+        QTRY_VERIFY(!line.control.PortOpen());
+        QTRY_VERIFY(line.events.contains(int(SerialControl::comEventDeviceLost)));
+    }
+
+    // Bytes the terminal holds back while a reply is awaited still count as waiting.
+    void heldBytesCountAsWaiting()
+    {
+        Line line;
+        QVERIFY(line.Open());
+        line.Await(21, 3);
+        QVERIFY(line.pty.Write(ReadReply().left(3)));
+        QTRY_COMPARE(line.control.InBufferCount(), 3);
+        QVERIFY(line.events.isEmpty());
     }
 
     void inputTakesEverythingWaiting()

@@ -1,0 +1,146 @@
+// Long polling through the real window (offscreen) against a co2sim that mixes
+// in faults: bad CRCs, missing replies, exception replies and stray bytes on
+// the idle line. Prints the resident memory after a warm-up and at the end.
+// The line is emulated without its byte timing and the poll timer is set to
+// --interval (20 ms by default) directly, below the 50 ms the interval box
+// accepts, so that 20,000 polls take minutes rather than a quarter of an hour.
+#include "bench_options.h"
+#include "monotonic.h"
+#include "sim_log.h"
+
+#include "framing/frames.h"
+#include "framing/reply_judgement.h"
+#include "support/recorded_boxes.h"
+#include "support/sim_process.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Resident memory of this process in KiB.
+long ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void Print(const char* metric, double value, const char* unit = "")
+{
+    std::printf("soak %s = %.3f %s\n", metric, value, unit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const BenchOptions options(argc, argv);
+    const int polls = options.Int(QStringLiteral("--polls"), 20000);
+    const int warmup = options.Int(QStringLiteral("--warmup"), 1000);
+    const int interval = options.Int(QStringLiteral("--interval"), 20);
+    const int sampleEvery = std::max(1, options.Int(QStringLiteral("--sample-every"), 1000));
+
+    SimProcess sim({QStringLiteral("--drift"), QStringLiteral("--bad-crc-every"), QStringLiteral("7"),
+                    QStringLiteral("--no-reply-every"), QStringLiteral("11"), QStringLiteral("--exception-every"),
+                    QStringLiteral("13"), QStringLiteral("--stray"), QStringLiteral("A55A"),
+                    QStringLiteral("--stray-interval"), QStringLiteral("300")});
+    if (!sim.isRunning()) {
+        std::fprintf(stderr, "co2sim did not start: %s\n", qPrintable(sim.errorText()));
+        return 1;
+    }
+    qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
+
+    RecordedBoxes boxes;
+    MainWindow w(boxes);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w) || !w.MSComm1().PortOpen()) {
+        std::fprintf(stderr, "the window did not come up with COM1 open\n");
+        return 1;
+    }
+    std::printf("soak: %d polls every %d ms (poll timer set directly), co2sim without line timing, "
+                "faults: bad CRC every 7th, no reply every 11th, exception every 13th, A55A every 300 ms on the idle line\n",
+                polls, interval);
+    std::fflush(stdout);
+
+    int ticks = 0;
+    long decoded = 0;
+    long receiveEvents = 0;
+    long rssWarmup = -1;
+    long rssMax = 0;
+    double lastTickMs = 0;
+    QEventLoop loop;
+    QObject::connect(&w.Timer2(), &PollTimer::Tick, [&] {
+        ++ticks;
+        lastTickMs = MonotonicMs();
+        if (ticks % sampleEvery == 0 || ticks == warmup) {
+            const long rss = ResidentKiB();
+            if (ticks == warmup)
+                rssWarmup = rss;
+            if (ticks >= warmup)
+                rssMax = std::max(rssMax, rss);
+            std::fprintf(stderr, "soak: %d polls, RSS %ld KiB\n", ticks, rss);
+        }
+        if (ticks == polls)
+            QTest::mouseClick(w.ui().cmdStopOnce, Qt::LeftButton);
+    });
+    QObject::connect(&w.MSComm1(), &SerialControl::OnComm, [&] {
+        if (w.MSComm1().CommEvent() != SerialControl::comEvReceive)
+            return;
+        ++receiveEvents;
+        const QByteArray reply = QByteArray::fromHex(w.ui().txtState->toPlainText().toLatin1());
+        const auto verdict = framing::JudgeReply(framing::RequestKind::RegisterRead,
+                                                 framing::RegisterReadFrame(1, 3, 0, 8), reply).verdict;
+        if (verdict == framing::Verdict::Sound)
+            ++decoded;
+    });
+
+    w.ui().txtTimerSet->setText(QStringLiteral("50"));
+    QTest::mouseClick(w.ui().cmdOneM, Qt::LeftButton);
+    w.Timer2().setInterval(interval);
+    // Ends half a second after the last tick, when its reply (if any) is in.
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (ticks >= polls && MonotonicMs() - lastTickMs > 500)
+            loop.quit();
+    });
+    watchdog.start(100);
+    loop.exec();
+    const long rssEnd = ResidentKiB();
+    rssMax = std::max(rssMax, rssEnd);
+
+    const QList<SimLogLine> log = ReadSimLog(sim.logPath());
+    const auto requests = static_cast<double>(TimesOf(log, "rx").size());
+    Print("polls", ticks);
+    Print("interval", interval, "ms");
+    Print("requests_sent", requests);
+    Print("replies_sent", static_cast<double>(TimesOf(log, "tx").size()));
+    Print("receive_events", static_cast<double>(receiveEvents));
+    Print("replies_decoded", static_cast<double>(decoded));
+    Print("message_boxes", static_cast<double>(boxes.boxes.size()));
+    Print("rss_warmup", static_cast<double>(rssWarmup), "KiB");
+    Print("rss_end", static_cast<double>(rssEnd), "KiB");
+    Print("rss_max_after_warmup", static_cast<double>(rssMax), "KiB");
+    Print("rss_growth", static_cast<double>(rssEnd - rssWarmup), "KiB");
+    std::printf("soak summary polls=%d interval_ms=%d line_timing=0 requests_sent=%.0f replies_decoded=%ld "
+                "rss_warmup_kib=%ld rss_end_kib=%ld rss_growth_kib=%ld\n",
+                ticks, interval, requests, decoded, rssWarmup, rssEnd, rssEnd - rssWarmup);
+    return 0;
+}
