@@ -39,6 +39,9 @@ constexpr int kTransientErrorLimit = 100;
 // A frame ends after 3.5 characters of silence (10 bits each at 8N1). USB
 // adapters hand bytes over in chunks, up to their latency timer apart (16 ms
 // by default on common chips), so a partial reply waits this much longer.
+// Bytes as many as the whole reply but with no good CRC wait only the frame
+// gap: at 50 ms polling the longer wait would outlast the poll, and a spoilt
+// reply would never be shown.
 constexpr double kFrameGapCharacters = 3.5;
 constexpr int kBitsPerCharacter = 10;
 constexpr int kAdapterLatencyMs = 20;
@@ -136,7 +139,7 @@ struct SerialControl::Impl {
                     resume.start(LineMs(rest - kResumeCharacters, baud));
                 }
             }
-            Watch(SilenceMs());
+            Watch(SilenceAfter(rx.size()));
         } else if (ReceiveDue()) {
             Enqueue(comEvReceive);
         }
@@ -151,7 +154,7 @@ struct SerialControl::Impl {
             return;
         const qsizetype arrived = Arrived();
         if (arrived != watched) {
-            Watch(SilenceMs());
+            Watch(SilenceAfter(arrived));
             return;
         }
         if (arrived == 0) {
@@ -226,9 +229,17 @@ struct SerialControl::Impl {
             batching = false;
     }
 
-    int SilenceMs() const
+    int FrameGapMs() const
     {
-        return static_cast<int>(std::ceil(kFrameGapCharacters * kBitsPerCharacter * 1000.0 / baud)) + kAdapterLatencyMs;
+        return static_cast<int>(std::ceil(kFrameGapCharacters * kBitsPerCharacter * 1000.0 / baud));
+    }
+
+    int SilenceMs() const { return FrameGapMs() + kAdapterLatencyMs; }
+
+    // The quiet that ends a reply of which `arrived` bytes are in.
+    int SilenceAfter(qsizetype arrived) const
+    {
+        return awaiting && arrived >= awaiting->length ? FrameGapMs() : SilenceMs();
     }
 
     // Moves what QSerialPort has read into the receive buffer, up to its cap.
@@ -566,6 +577,8 @@ void SerialControl::AwaitReply(framing::ReplyShape shape)
 }
 
 int SerialControl::SilenceMs() const { return d->SilenceMs(); }
+
+int SerialControl::FrameGapMs() const { return d->FrameGapMs(); }
 
 int SerialControl::CommEvent() const { return d->commEvent; }
 

@@ -71,8 +71,10 @@ public:
     // line to fall silent past a frame's end. Later bytes go by RThreshold again.
     // Needs RThreshold above 0, like every receive event.
     void AwaitReply(framing::ReplyShape shape);
-    // How long the line must be quiet before a partial reply is handed over.
+    // How long the line must be quiet before a partial reply is handed over;
+    // FrameGapMs when as many bytes as the whole reply are in (a spoilt one).
     int SilenceMs() const;
+    int FrameGapMs() const;
 
     // The kind of the event being delivered through OnComm.
     int CommEvent() const;

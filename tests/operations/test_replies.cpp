@@ -217,6 +217,22 @@ private Q_SLOTS:
         QVERIFY(Number(ui.lblCounter) >= 9);
     }
 
+    // At the shortest interval a spoilt reply is still judged before the next
+    // request: the whole length in, only the frame gap is waited for.
+    void spoiltRepliesShowAtFiftyMilliseconds()
+    {
+        WindowFixture f({S("--bad-crc-every"), S("1"), S("--line-timing")});
+        const Controls& ui = f.ui();
+        QStringList fronts;
+        connect(&f.window().traffic(), &Traffic::ReplyJudged, this, [&] { fronts << f.FrontImage(); });
+        ui.txtTimerSet->setText(S("50"));
+        f.Click(ui.cmdOneM);
+        QTRY_VERIFY_WITH_TIMEOUT(Number(ui.lblCounter) >= 20, 5000);
+        f.Click(ui.cmdStopOnce);
+        QVERIFY2(fronts.size() >= 5, qPrintable(QString::number(fronts.size())));
+        QCOMPARE(fronts, QStringList(fronts.size(), S("imgNotConnected")));
+    }
+
     // A reply judged, then the same reply again before the next request: it is
     // judged against the same request and, being sound, decoded again.
     void secondSoundReplyIsDecodedAgain()

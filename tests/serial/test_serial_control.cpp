@@ -279,7 +279,9 @@ private Q_SLOTS:
         QTRY_COMPARE(line.events.size(), 1);
         const qint64 waitedMs = line.eventMs.first() - lastByteMs;
         qInfo("handed over %lld ms after the last byte", waitedMs);
-        QVERIFY2(waitedMs >= line.control.SilenceMs(), "handed over before the line fell silent");
+        // As many bytes as the whole reply: only the frame gap; fewer: the gap and the adapters' allowance.
+        const int silence = bytes.size() >= length ? line.control.FrameGapMs() : line.control.SilenceMs();
+        QVERIFY2(waitedMs >= silence, "handed over before the line fell silent");
         QVERIFY2(waitedMs <= 200, "handed over later than 0.2 s after the last byte");
         QCOMPARE(line.events.first(), int(SerialControl::comEvReceive));
         QCOMPARE(ReadMinimumOf(line.pty), resting);
