@@ -13,6 +13,8 @@
 #include "support/recorded_boxes.h"
 #include "support/sim_process.h"
 #include "ui/main_window.h"
+#include "ui/trend_link.h"
+#include "ui/trend_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,11 +91,15 @@ int main(int argc, char** argv)
     const bool lineTiming = options.Int(QStringLiteral("--line-timing"), 1) != 0;
     const bool shown = options.Int(QStringLiteral("--shown"), 1) != 0;
     const bool countPaints = options.Int(QStringLiteral("--count-paints"), 0) != 0;
+    // With the trend window open beside the main window, fed by every reading.
+    const bool trendOpen = options.Int(QStringLiteral("--trend"), 0) != 0;
     QByteArray scenario = "tool@" + QByteArray::number(baud);
     if (!lineTiming)
         scenario += "-one-piece";
     if (!shown)
         scenario += "-hidden";
+    if (trendOpen)
+        scenario += "-trend";
 
     QStringList simOptions{QStringLiteral("--baud"), QString::number(baud), QStringLiteral("--turnaround"),
                            QString::number(turnaround), QStringLiteral("--drift")};
@@ -113,6 +119,14 @@ int main(int argc, char** argv)
     if ((shown && !QTest::qWaitForWindowExposed(&w)) || !w.MSComm1().PortOpen()) {
         std::fprintf(stderr, "the window did not come up with COM1 open\n");
         return 1;
+    }
+    TrendLink trend(w.traffic(), w);
+    if (trendOpen) {
+        trend.Show();
+        if (!QTest::qWaitForWindowExposed(trend.Window())) {
+            std::fprintf(stderr, "the trend window was not shown\n");
+            return 1;
+        }
     }
     if (baud != 9600 && !ChooseBaud(w, baud)) {
         std::fprintf(stderr, "the window could not switch to %d baud\n", baud);

@@ -26,6 +26,7 @@ say() { echo "bench: $*" >&2; }
 estimate=$(awk -v p="$polls" -v b="$breakdown" -v r="$runs" 'BEGIN {
   s = p * 0.073 + 3 + p * 0.063 + 3   # polling, tool beside mbpoll, two rates
   s += b * 0.05 + 3                   # the CPU breakdown, three runs side by side
+  s += b * 0.05 + 3                   # with and without the trend window, side by side
   s += (r + 1) * 2 * (0.05 + 0.1) + 4 # start-ups, offscreen and on the X server
   s += p * 0.05 + 3                   # reply to pixels
   printf "%d", s + 0.5 }')
@@ -112,6 +113,17 @@ for i in "${!pids[@]}"; do
   cat "$raw.$i" >>"$raw"
 done
 
+# The trend window open beside the window: the same polling with and without
+# it, side by side, each with its own simulated sensor.
+say "polling with the trend window open: $breakdown polls with it and without it ..."
+"$dir/bench/polling_bench" --baud 9600 --ticks "$breakdown" --trend 1 >"$raw.trend" &
+with_trend=$!
+"$dir/bench/polling_bench" --baud 9600 --ticks "$breakdown" | sed 's/^tool@9600 /tool@9600-no-trend /' >"$raw.no-trend" &
+without_trend=$!
+wait_for "$with_trend" "polling with the trend"
+wait_for "$without_trend" "polling without the trend"
+cat "$raw.trend" "$raw.no-trend" >>"$raw"
+
 say "start-up offscreen: $runs starts of each program ..."
 "$dir/bench/startup_bench" --runs "$runs" 2>/dev/null | sed 's/^startup/startup-offscreen/' >>"$raw"
 
@@ -180,6 +192,12 @@ table() {
   printf "%-30s %10s\n" "replies in one piece" "$(fmt "tool@9600-one-piece cpu_per_1000_polls" 0)"
   printf "%-30s %10s\n" "window not shown" "$(fmt "tool@9600-hidden cpu_per_1000_polls" 0)"
   printf "%-30s %10s\n" "one piece, not shown" "$(fmt "tool@9600-one-piece-hidden cpu_per_1000_polls" 0)"
+  echo
+  echo "Trend window open, 9600 baud, $breakdown polls each, side by side"
+  printf "%-30s %10s\n" "CPU per 1000 polls without (ms)" "$(fmt "tool@9600-no-trend cpu_per_1000_polls" 0)"
+  printf "%-30s %10s\n" "CPU per 1000 polls with (ms)" "$(fmt "tool@9600-trend cpu_per_1000_polls" 0)"
+  printf "%-30s %10s\n" "ratio with / without" "$(ratio "tool@9600-trend cpu_per_1000_polls" "tool@9600-no-trend cpu_per_1000_polls")"
+  printf "%-30s %10s\n" "replies decoded with" "$(fmt "tool@9600-trend replies_decoded" 0)"
   echo
   echo "Reply to display: sim's last reply byte written -> value boxes hold the texts (ms)"
   printf "%-30s %21s %21s\n" "" "9600" "19200"
