@@ -1,4 +1,6 @@
 #pragma once
+#include "try_wait.h"
+
 #include <QByteArray>
 #include <QString>
 

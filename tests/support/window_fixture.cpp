@@ -6,6 +6,15 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
+namespace {
+constexpr int kSimAnswerMs = 5000;      // the sim's answer to a request the tool wrote
+constexpr int kShownMs = 1000;          // the window showing what the sim has sent
+constexpr int kAfterFailureMs = 300;
+bool failedBefore = false;              // a test function of this process has failed
+}  // namespace
+
 WindowFixture::WindowFixture(const QStringList& simOptions, Com1 com1)
 {
     if (com1 == Com1::Sim) {
@@ -22,6 +31,8 @@ WindowFixture::WindowFixture(const QStringList& simOptions, Com1 com1)
 
 WindowFixture::~WindowFixture()
 {
+    if (QTest::currentTestFailed())
+        failedBefore = true;
     window_.reset();
     qunsetenv("CO2TOOL_COM1");
 }
@@ -51,11 +62,28 @@ QList<QByteArray> WindowFixture::ReceivedBeforeNextRead()
     c.txtState->clear();
     const qsizetype sentBefore = sim_->sent().size();
     Click(c.comDoOnce);
-    if (!QTest::qWaitFor([&] { return sim_->sent().size() > sentBefore && !c.txtState->toPlainText().isEmpty(); },
-                         10000))
+    if (!ReplyShown(sentBefore))
         return {QByteArray("no reply to the check read")};
     QList<QByteArray> received = sim_->received();
     if (!received.isEmpty())
         received.removeLast();
     return received;
+}
+
+bool WindowFixture::ReplyShown(qsizetype sentBefore)
+{
+    const QPlainTextEdit* shown = ui().txtState;
+    return QTest::qWaitFor([&] { return sim_->sent().size() > sentBefore; }, Patience(kSimAnswerMs))
+           && QTest::qWaitFor([&] { return !shown->toPlainText().isEmpty(); }, Patience(kShownMs));
+}
+
+bool WindowFixture::RequestArrived(qsizetype before)
+{
+    return QTest::qWaitFor([&] { return sim_->received().size() + sim_->dropped().size() > before; },
+                           Patience(kSimAnswerMs));
+}
+
+int WindowFixture::Patience(int ms)
+{
+    return failedBefore ? std::min(ms, kAfterFailureMs) : ms;
 }
