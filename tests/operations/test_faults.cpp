@@ -120,7 +120,8 @@ private Q_SLOTS:
                 QVERIFY2(f.ReceivedBeforeNextRead().isEmpty(), qPrintable(shown));
             } else {
                 QVERIFY2(f.boxes().boxes.isEmpty(), qPrintable(shown));
-                QTRY_VERIFY2(f.sim().received() == QList<QByteArray>{c.frame}, qPrintable(shown));
+                QVERIFY2(f.RequestArrived(), qPrintable(shown));
+                QVERIFY2(f.sim().received() == QList<QByteArray>{c.frame}, qPrintable(shown));
             }
         }
     }

@@ -212,8 +212,10 @@ private Q_SLOTS:
         ui.txtDataLength->clear();
         PollTick(f.context());
         QCOMPARE(ui.txtDataLength->text(), QStringLiteral("1"));
-        QTRY_COMPARE(f.sim().received(), QList<QByteArray>{Hex("01 03 00 00 00 01 84 0A")});
-        QTRY_COMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
+        QVERIFY(f.RequestArrived());
+        QCOMPARE(f.sim().received(), QList<QByteArray>{Hex("01 03 00 00 00 01 84 0A")});
+        QVERIFY(f.ReplyShown());
+        QCOMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
     }
 
     void tickCounterWraps()
