@@ -177,7 +177,8 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         QPushButton* button = Prepare(ui, command);
         f.Click(button);
-        QTRY_COMPARE_WITH_TIMEOUT(f.sim().received().size(), 1, 5000);
+        QVERIFY(f.RequestArrived());
+        QCOMPARE(f.sim().received().size(), 1);
         QTest::qWait(3 * f.comm().SilenceMs());
         QVERIFY(ui.txtState->toPlainText().isEmpty());
         QCOMPARE(Filled(ui, command), Untouched(command));
