@@ -87,8 +87,9 @@ private Q_SLOTS:
         QVERIFY(f.boxes().boxes.isEmpty());
     }
 
-    // Each refused entry shows its message and sends nothing; the Part's own
-    // checks come in their order before the checks that a number fits its byte.
+    // Each refused entry shows its message and sends nothing; the checks come
+    // in their order, the spelling checks before the checks that a number fits
+    // its frame byte, which keep the same order among themselves.
     void entryChecks_data()
     {
         QTest::addColumn<QStringList>("entries");  // station, function, start, length

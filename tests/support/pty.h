@@ -6,7 +6,7 @@
 
 // A pseudo-terminal pair for tests: the code under test opens the slave device
 // by its path, the test plays the other end of the line on the master.
-// The read and write helpers keep the Qt event loop running while they wait,
+// Read and Write keep the Qt event loop running while they wait,
 // so the other end gets to read and write meanwhile.
 class Pty {
 public:
