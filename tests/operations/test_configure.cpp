@@ -241,6 +241,7 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         ui.txtTimerSet->setText(QStringLiteral("500"));
         f.Click(ui.cmdOneM);
+        QVERIFY(f.window().Timer2().Running());
         QTRY_COMPARE(ui.txtValue[4]->text(), QStringLiteral("2000"));
         ui.txtSetID[0]->setText(QStringLiteral("99"));
         ui.txtValue[4]->setText(QStringLiteral("2500"));

@@ -134,6 +134,7 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         ui.txtTimerSet->setText(QStringLiteral("50"));
         f.Click(ui.cmdOneM);
+        QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY(ui.lblErrCounter->text().toInt() >= 3);
         const long before = ResidentKiB();
         f.sim().flood();
