@@ -16,10 +16,11 @@ declare -A max_len=(
 targets=(fuzz_read_reply fuzz_entry_number)
 
 bash scripts/setup.sh
-# Only the fuzz targets are built, so the tests need not configure here.
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DCO2_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$dir" --target "${targets[@]}"
+# The fuzz preset (clang, CO2_FUZZ=ON, build-fuzz) also configures the tests,
+# built with clang by `cmake --build --preset fuzz` and run by `ctest --preset
+# fuzz`; here only the fuzz targets are built.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "${targets[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

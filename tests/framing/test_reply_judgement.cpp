@@ -164,6 +164,7 @@ private Q_SLOTS:
         QTest::newRow("exception") << 21 << Hex("01 83 02 C0 F1") << true;
         QTest::newRow("exception, four bytes") << 21 << Hex("01 83 02 C0") << false;
         QTest::newRow("exception with a bad crc") << 21 << Hex("01 83 02 C0 F2") << false;
+        QTest::newRow("five bytes with a good crc, no exception") << 21 << Sealed("01 03 00") + Hex("01 90") << false;
         QTest::newRow("six bytes of an echo") << 8 << Echo(kWrite).left(6) << false;
         QTest::newRow("the whole echo") << 8 << Echo(kWrite) << true;
         QTest::newRow("a frame's worth of garbage") << 21 << QByteArray(256, 'x') << false;

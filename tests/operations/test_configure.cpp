@@ -73,7 +73,8 @@ private Q_SLOTS:
         QCOMPARE(f.state().RecLength, 6);
         QCOMPARE(f.comm().RThreshold(), 6);
         QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
-        QTRY_COMPARE(f.sim().received(), QList<QByteArray>{frame});
+        QVERIFY(f.RequestArrived());
+        QCOMPARE(f.sim().received(), QList<QByteArray>{frame});
     }
 
     // A write changes what the next read shows; its reply's first byte goes
@@ -84,9 +85,9 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         ui.txtValue[5]->setText(QStringLiteral("1500"));
         f.Click(ui.cmdSet[3]);
-        QTRY_COMPARE(f.sim().sent().size(), 1);
+        QVERIFY(f.ReplyShown());
         const QString answering = QString::number(static_cast<std::uint8_t>(f.sim().sent().first()[0]));
-        QTRY_COMPARE(ui.txtSetID[0]->text(), answering);
+        QCOMPARE(ui.txtSetID[0]->text(), answering);
         QCOMPARE(ui.txtStationID->text(), answering);
         QVERIFY(!ui.txtState->toPlainText().isEmpty());
 
@@ -97,14 +98,14 @@ private Q_SLOTS:
         for (int row = 0; row < 4; ++row) {
             const qsizetype before = f.sim().sent().size();
             f.Click(ui.cmdSet[static_cast<std::size_t>(row)]);
-            QTRY_COMPARE(f.sim().sent().size(), before + 1);
-            QTRY_VERIFY(!ui.txtState->toPlainText().isEmpty());
+            QVERIFY(f.ReplyShown(before));
         }
         for (QLineEdit* box : ui.txtValue)
             box->clear();
         ui.txtStationID->setText(QStringLiteral("1"));
         f.Click(ui.comDoOnce);
-        QTRY_COMPARE(ui.txtValue[2]->text(), QStringLiteral("1.5000"));
+        QVERIFY(f.ReplyShown(5));
+        QCOMPARE(ui.txtValue[2]->text(), QStringLiteral("1.5000"));
         QCOMPARE(ui.txtValue[3]->text(), QStringLiteral("-250"));
         QCOMPARE(ui.txtValue[4]->text(), QStringLiteral("4000"));
         QCOMPARE(ui.txtValue[5]->text(), QStringLiteral("900"));
@@ -154,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(ui.txtCommand->toPlainText(), FrameText(frame));
         QCOMPARE(f.state().CmdType, CmdType::AddressChange);
         QCOMPARE(f.comm().RThreshold(), 6);
-        QTRY_COMPARE(f.sim().received(), QList<QByteArray>{frame});
+        QVERIFY(f.RequestArrived());
+        QCOMPARE(f.sim().received(), QList<QByteArray>{frame});
     }
 
     // The new address comes from the echo's value byte (byte 5), not byte 3,
@@ -166,14 +168,16 @@ private Q_SLOTS:
         ui.txtSetID[0]->setText(QStringLiteral("1"));
         ui.txtSetID[1]->setText(QStringLiteral("5"));
         f.Click(ui.cmdChangeID);
-        QTRY_COMPARE(ui.txtSetID[0]->text(), QStringLiteral("5"));
+        QVERIFY(f.ReplyShown());
+        QCOMPARE(ui.txtSetID[0]->text(), QStringLiteral("5"));
         QCOMPARE(ui.txtStationID->text(), QStringLiteral("5"));
         QVERIFY(ui.txtState->toPlainText().startsWith(QStringLiteral(" 01 06 0B 00 00 05")));
 
         for (QLineEdit* box : ui.txtValue)
             box->clear();
         f.Click(ui.comDoOnce);
-        QTRY_COMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
+        QVERIFY(f.ReplyShown(1));
+        QCOMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
         QCOMPARE(f.sim().received().last(), Hex("05 03 00 00 00 08 45 88"));
     }
 
@@ -186,7 +190,8 @@ private Q_SLOTS:
         QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("FA 03 00 00 00 01 91 81 "));
         QCOMPARE(f.state().CmdType, CmdType::AddressReply);
         QCOMPARE(f.comm().RThreshold(), 7);
-        QTRY_COMPARE(ui.txtSetID[0]->text(), QStringLiteral("7"));
+        QVERIFY(f.ReplyShown());
+        QCOMPARE(ui.txtSetID[0]->text(), QStringLiteral("7"));
         QCOMPARE(ui.txtStationID->text(), QStringLiteral("7"));
         QCOMPARE(f.sim().received(), QList<QByteArray>{Hex("FA 03 00 00 00 01 91 81")});
         QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
@@ -206,6 +211,8 @@ private Q_SLOTS:
             const char* text;
             CmdType cmdType;
         };
+        int announced = 0;  // requests written
+        QObject::connect(&f.window().traffic(), &Traffic::RequestSent, &f.window(), [&] { ++announced; });
         const Case cases[] = {{ui.cmdSet[0], "FA 06 0A 00 00 00 9F 99 ", CmdType::AddressReply},
                               {ui.cmdChangeID, "01 06 0B 00 00 01 4A 2E ", CmdType::AddressChange},
                               {ui.cmdReadAdd, "FA 03 00 00 00 01 91 81 ", CmdType::AddressReply}};
@@ -219,6 +226,7 @@ private Q_SLOTS:
             QCOMPARE(f.state().CmdType, c.cmdType);
         }
         QVERIFY(f.boxes().boxes.isEmpty());
+        QCOMPARE(announced, 0);
         f.Click(ui.cmdCom);  // opens again
         QVERIFY(f.comm().PortOpen());
         QCOMPARE(f.ReceivedBeforeNextRead(), QList<QByteArray>());
@@ -233,6 +241,7 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         ui.txtTimerSet->setText(QStringLiteral("500"));
         f.Click(ui.cmdOneM);
+        QVERIFY(f.window().Timer2().Running());
         QTRY_COMPARE(ui.txtValue[4]->text(), QStringLiteral("2000"));
         ui.txtSetID[0]->setText(QStringLiteral("99"));
         ui.txtValue[4]->setText(QStringLiteral("2500"));

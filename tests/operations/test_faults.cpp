@@ -120,7 +120,8 @@ private Q_SLOTS:
                 QVERIFY2(f.ReceivedBeforeNextRead().isEmpty(), qPrintable(shown));
             } else {
                 QVERIFY2(f.boxes().boxes.isEmpty(), qPrintable(shown));
-                QTRY_VERIFY2(f.sim().received() == QList<QByteArray>{c.frame}, qPrintable(shown));
+                QVERIFY2(f.RequestArrived(), qPrintable(shown));
+                QVERIFY2(f.sim().received() == QList<QByteArray>{c.frame}, qPrintable(shown));
             }
         }
     }
@@ -133,6 +134,7 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         ui.txtTimerSet->setText(QStringLiteral("50"));
         f.Click(ui.cmdOneM);
+        QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY(ui.lblErrCounter->text().toInt() >= 3);
         const long before = ResidentKiB();
         f.sim().flood();

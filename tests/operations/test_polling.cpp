@@ -69,6 +69,7 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         ui.txtTimerSet->setText(QStringLiteral("50"));
         f.Click(ui.cmdOneM);
+        QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY_WITH_TIMEOUT(Number(ui.lblCounter) >= 20, 20000);
         f.Click(ui.cmdStopOnce);
         // Every request had its reply: the two counts meet once the last is in.
@@ -83,6 +84,7 @@ private Q_SLOTS:
         WindowFixture f;
         const Controls& ui = f.ui();
         f.Click(ui.cmdOneM);  // "1000" from the layout
+        QVERIFY(f.window().Timer2().Running());
         QCOMPARE(ui.lblCounter->text(), QStringLiteral("1"));
         QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("0"));
         QTRY_COMPARE_WITH_TIMEOUT(ui.lblCounter->text(), QStringLiteral("2"), 5000);
@@ -96,6 +98,7 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         ui.txtTimerSet->setText(QStringLiteral("100"));
         f.Click(ui.cmdOneM);
+        QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY(Number(ui.lblCounter) >= 3);
         ui.txtTimerSet->setText(QStringLiteral("10"));
         f.Click(ui.cmdOneM);
@@ -114,6 +117,7 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         ui.txtTimerSet->setText(QStringLiteral("50"));
         f.Click(ui.cmdOneM);
+        QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY(Number(ui.lblErrCounter) >= 3);
         f.Click(ui.cmdCom);  // caption only: the port was opened by start-up
         QVERIFY(f.comm().PortOpen());
@@ -159,6 +163,7 @@ private Q_SLOTS:
         box->setText(entry == &Controls::txtDataLength ? QStringLiteral("9") : QStringLiteral("x"));
         ui.txtTimerSet->setText(QStringLiteral("50"));
         f.Click(ui.cmdOneM);
+        QVERIFY(f.window().Timer2().Running());
         QTRY_COMPARE(f.boxes().boxes.size(), 1);
         QCOMPARE(f.boxes().Texts(), QStringList{message});
         QVERIFY(!f.window().Timer2().Running());
@@ -170,6 +175,7 @@ private Q_SLOTS:
 
         box->setText(good);
         f.Click(ui.cmdOneM);
+        QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY(f.sim().received().size() >= 3);
         f.Click(ui.cmdStopOnce);
         QVERIFY(!f.window().Timer2().Running());
@@ -194,6 +200,7 @@ private Q_SLOTS:
         };
         ui.txtTimerSet->setText(QStringLiteral("50"));
         f.Click(ui.cmdOneM);
+        QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY(f.sim().received().size() >= 2);
         ui.txtValue[2]->setText(QStringLiteral("x"));
         f.Click(ui.cmdSet[0]);
@@ -212,8 +219,10 @@ private Q_SLOTS:
         ui.txtDataLength->clear();
         PollTick(f.context());
         QCOMPARE(ui.txtDataLength->text(), QStringLiteral("1"));
-        QTRY_COMPARE(f.sim().received(), QList<QByteArray>{Hex("01 03 00 00 00 01 84 0A")});
-        QTRY_COMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
+        QVERIFY(f.RequestArrived());
+        QCOMPARE(f.sim().received(), QList<QByteArray>{Hex("01 03 00 00 00 01 84 0A")});
+        QVERIFY(f.ReplyShown());
+        QCOMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
     }
 
     void tickCounterWraps()
@@ -239,6 +248,7 @@ private Q_SLOTS:
         // The first tick comes after a second, the reply 300 ms after it: the
         // stop lands while the reply is on its way, long before a second tick.
         f.Click(ui.cmdOneM);
+        QVERIFY(f.window().Timer2().Running());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim().received().size(), 1, 10000);
         f.Click(ui.cmdStopOnce);
         QTRY_COMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
@@ -257,6 +267,7 @@ private Q_SLOTS:
         const Controls& ui = f->ui();
         ui.txtTimerSet->setText(QStringLiteral("50"));
         f->Click(ui.cmdOneM);
+        QVERIFY(f->window().Timer2().Running());
         QTRY_VERIFY(Number(ui.lblErrCounter) >= 3);
         f->sim().kill();
         QTRY_VERIFY(!f->comm().PortOpen());

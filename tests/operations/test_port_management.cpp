@@ -89,7 +89,8 @@ private Q_SLOTS:
         QVERIFY(f.boxes().boxes.isEmpty());
         if (openAfter) {  // and the port really talks
             f.Click(ui.comDoOnce);
-            QTRY_COMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
+            QVERIFY(f.ReplyShown());
+            QCOMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
         }
     }
 
@@ -109,7 +110,10 @@ private Q_SLOTS:
     {
         WindowFixture f({}, WindowFixture::Com1::Missing);
         const Controls& ui = f.ui();
+        QString frontWhileOpen;
+        f.boxes().whileOpen = [&] { frontWhileOpen = f.FrontImage(); };
         f.Click(ui.cmdCom);
+        QCOMPARE(frontWhileOpen, QStringLiteral("imgNotConnected"));  // the link is down before the box
         QCOMPARE(f.boxes().boxes.size(), 1);
         QCOMPARE(f.boxes().boxes[0].text, kHeld);
         QCOMPARE(f.boxes().boxes[0].title, QStringLiteral("出错提示"));
@@ -162,7 +166,8 @@ private Q_SLOTS:
         QCOMPARE(ui.cmdCom->text(), kOpen);
         QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
         f.Click(ui.comDoOnce);
-        QTRY_COMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
+        QVERIFY(f.ReplyShown());
+        QCOMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
     }
 
     void choosingComTwentyFive()
@@ -225,6 +230,22 @@ private Q_SLOTS:
         QVERIFY(f.comm().PortOpen());
         Choose(ui.Combo2, 0);
         QCOMPARE(f.state().CommRate, 9600);
+    }
+
+    // The port button's open takes the rate chosen last as well; a press that
+    // only lines up the caption leaves the open port as it is.
+    void baudChoiceAppliesAtTheButtonsOpen()
+    {
+        WindowFixture f;
+        const Controls& ui = f.ui();
+        Choose(ui.Combo2, 1);
+        f.Click(ui.cmdCom);  // caption only: the port is open already
+        QCOMPARE(f.comm().Settings(), QStringLiteral("9600,N,8,1"));
+        f.Click(ui.cmdCom);  // closes
+        QVERIFY(!f.comm().PortOpen());
+        f.Click(ui.cmdCom);  // opens at the new rate
+        QVERIFY(f.comm().PortOpen());
+        QCOMPARE(f.comm().Settings(), QStringLiteral("19200,N,8,1"));
     }
 
     void settingsString()

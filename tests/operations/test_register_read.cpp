@@ -73,9 +73,10 @@ private Q_SLOTS:
         QCOMPARE(f.FrontImage(), QStringLiteral("ImgYellow"));
         QVERIFY(ui.txtState->toPlainText().isEmpty());
 
-        QTRY_COMPARE(ValueTexts(ui), (QStringList{QStringLiteral("400"), QStringLiteral("0"), QStringLiteral("1.0000"),
-                                                  QStringLiteral("-100"), QStringLiteral("2000"),
-                                                  QStringLiteral("1000"), QStringLiteral("0"), QStringLiteral("0")}));
+        QVERIFY(f.ReplyShown());
+        QCOMPARE(ValueTexts(ui), (QStringList{QStringLiteral("400"), QStringLiteral("0"), QStringLiteral("1.0000"),
+                                              QStringLiteral("-100"), QStringLiteral("2000"), QStringLiteral("1000"),
+                                              QStringLiteral("0"), QStringLiteral("0")}));
         QCOMPARE(BlackValues(ui), QList<bool>(8, true));
         const QString reply = ui.txtState->toPlainText();
         QCOMPARE(reply, QStringLiteral(" 01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EB"));
@@ -86,8 +87,9 @@ private Q_SLOTS:
         QVERIFY(f.boxes().boxes.isEmpty());
     }
 
-    // Each refused entry shows its message and sends nothing; the Part's own
-    // checks come in their order before the checks that a number fits its byte.
+    // Each refused entry shows its message and sends nothing; the checks come
+    // in their order, the spelling checks before the checks that a number fits
+    // its frame byte, which keep the same order among themselves.
     void entryChecks_data()
     {
         QTest::addColumn<QStringList>("entries");  // station, function, start, length
@@ -111,6 +113,8 @@ private Q_SLOTS:
         row("start -1", {"1", "3", "-1", "8"}, kStart);
         row("negative count", {"1", "3", "0", "-1"}, kLengthRange);
         row("count 9 before station 300", {"300", "3", "0", "9"}, kLengthRange);
+        row("station 300 before function -1", {"300", "-1", "0", "8"}, kStation);
+        row("function 256 before start 256", {"1", "256", "256", "8"}, kFunction);
     }
     void entryChecks()
     {
@@ -161,7 +165,8 @@ private Q_SLOTS:
         QVERIFY(f.boxes().boxes.isEmpty());
         QCOMPARE(f.state().RecLength, recLength);
         QCOMPARE(f.comm().RThreshold(), recLength);
-        QTRY_COMPARE(f.sim().received(), QList<QByteArray>{frame});
+        QVERIFY(f.RequestArrived());
+        QCOMPARE(f.sim().received(), QList<QByteArray>{frame});
     }
 
     void portClosed()
@@ -183,8 +188,13 @@ private Q_SLOTS:
         ui.txtCommand->setPlainText(QStringLiteral("previous"));
         ui.txtState->setPlainText(QStringLiteral("last reply"));
         f.boxes().boxes.clear();
+        // The message comes first; the link goes down once it is closed.
+        BringToFront(ui.imgConnected);
+        QString frontWhileOpen;
+        f.boxes().whileOpen = [&] { frontWhileOpen = f.FrontImage(); };
         f.Click(ui.comDoOnce);
         QCOMPARE(f.boxes().Texts(), QStringList{kPortClosed});
+        QCOMPARE(frontWhileOpen, QStringLiteral("imgConnected"));
         QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));
         QVERIFY(!f.state().PortReady);
         QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("previous"));
@@ -198,7 +208,8 @@ private Q_SLOTS:
         WindowFixture f({QStringLiteral("--split"), QStringLiteral("4:10")});
         const Controls& ui = f.ui();
         f.Click(ui.comDoOnce);
-        QTRY_COMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
+        QVERIFY(f.ReplyShown());
+        QCOMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
         QCOMPARE(ui.txtState->toPlainText().size(), 63);
         QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("1"));
         QCOMPARE(ui.txtValue[3]->text(), QStringLiteral("-100"));
@@ -213,7 +224,7 @@ private Q_SLOTS:
         PaintValuesRed(ui);
         SetEntries(ui, QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("3"));
         f.Click(ui.comDoOnce);
-        QTRY_COMPARE(ui.txtValue[4]->text(), QStringLiteral("2000"));
+        QVERIFY(f.ReplyShown());
         QCOMPARE(ValueTexts(ui),
                  (QStringList{QStringLiteral("old"), QStringLiteral("old"), QStringLiteral("1.0000"),
                               QStringLiteral("-100"), QStringLiteral("2000"), QStringLiteral("old"),

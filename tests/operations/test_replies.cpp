@@ -4,13 +4,17 @@
 // the link good; whatever else arrives is shown and turns it down.
 #include "framing/frames.h"
 #include "framing/hex_text.h"
+#include "operations/reply_handler.h"
 #include "support/window_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <limits>
 
 namespace {
 
@@ -24,6 +28,9 @@ QByteArray Bytes(const framing::Frame& frame)
 {
     return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
 }
+
+const QByteArray kDefaultRead = Hex("01 03 00 00 00 08 44 0C");
+const QByteArray kDefaultReply = Hex("01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EB");
 
 // Fills the boxes so that a change by the reply shows, and returns the button.
 QPushButton* Prepare(const Controls& ui, Command command)
@@ -60,6 +67,18 @@ QStringList SoundResult(Command command)
     case Command::Write: return {S("250"), S("250")};  // the echo's byte 0
     case Command::Change: return {S("5"), S("5")};      // the address written, byte 5 of the echo
     case Command::AddressRead: return {S("1"), S("1")};  // the answering device
+    }
+    return {};
+}
+
+// The request each prepared command sends.
+framing::Frame RequestOf(Command command)
+{
+    switch (command) {
+    case Command::Read: return framing::RegisterReadFrame(1, 3, 0, 8);
+    case Command::Write: return framing::ParameterWriteFrame(0, 15000);
+    case Command::Change: return framing::AddressChangeFrame(1, 5);
+    case Command::AddressRead: return framing::AddressReadFrame();
     }
     return {};
 }
@@ -139,10 +158,9 @@ private Q_SLOTS:
         f.state().RecCount = 3;
 
         f.Click(button);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.sim().sent().isEmpty(), 5000);
         // What the sim sent first, in the reply box as soon as it is judged.
+        QVERIFY(f.ReplyShown());
         const QByteArray sent = f.sim().sent().constFirst();
-        QTRY_VERIFY_WITH_TIMEOUT(!ui.txtState->toPlainText().isEmpty(), 5000);
         const QString shown = ui.txtState->toPlainText();
         QVERIFY2(framing::ReplyText(sent).startsWith(shown) && !shown.isEmpty(), qPrintable(shown));
 
@@ -190,7 +208,8 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         QPushButton* button = Prepare(ui, command);
         f.Click(button);
-        QTRY_COMPARE_WITH_TIMEOUT(f.sim().received().size(), 1, 5000);
+        QVERIFY(f.RequestArrived());
+        QCOMPARE(f.sim().received().size(), 1);
         QTest::qWait(3 * f.comm().SilenceMs());
         QVERIFY(ui.txtState->toPlainText().isEmpty());
         QCOMPARE(Filled(ui, command), Untouched(command));
@@ -240,13 +259,16 @@ private Q_SLOTS:
         WindowFixture f;
         const Controls& ui = f.ui();
         f.Click(ui.comDoOnce);
-        QTRY_COMPARE(ui.txtValue[0]->text(), S("400"));
+        QVERIFY(f.ReplyShown());
+        QCOMPARE(ui.txtValue[0]->text(), S("400"));
         QCOMPARE(ui.lblErrCounter->text(), S("1"));
         ui.txtValue[0]->setText(S("old"));
+        ui.txtState->clear();
         // The sim answers a request it did not see as such: the tool's read
         // sent once more by hand, past the window.
         f.comm().Output(QByteArray::fromHex("010300000008440C"));
-        QTRY_COMPARE(ui.txtValue[0]->text(), S("400"));
+        QVERIFY(f.ReplyShown(1));
+        QCOMPARE(ui.txtValue[0]->text(), S("400"));
         QCOMPARE(ui.lblErrCounter->text(), S("2"));
         QCOMPARE(f.FrontImage(), S("imgConnected"));
     }
@@ -259,9 +281,170 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         QPushButton* button = Prepare(ui, Command::Write);
         f.Click(button);
-        QTRY_COMPARE(ui.txtState->toPlainText(), framing::ReplyText(Bytes(framing::ParameterWriteFrame(0, 15000))));
+        QVERIFY(f.ReplyShown());
+        QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(Bytes(framing::ParameterWriteFrame(0, 15000))));
         QCOMPARE(f.FrontImage(), S("imgConnected"));
         QCOMPARE(ui.lblErrCounter->text(), S("1"));
+    }
+
+    // A reply that came too late for its request still waits on the line when
+    // the next request goes out; it is thrown away first, so that the next
+    // reply is judged alone.
+    void lateReplyIsDiscardedBeforeTheNextRequest()
+    {
+        WindowFixture f;
+        const Controls& ui = f.ui();
+        f.Click(ui.comDoOnce);
+        QVERIFY(f.ReplyShown());
+        // An address read past the window: its 7 bytes stay below the read's
+        // threshold of 21 and wait.
+        f.comm().Output(Bytes(framing::AddressReadFrame()));
+        QTRY_COMPARE(f.comm().InBufferCount(), 7);
+        QTRY_COMPARE(f.sim().sent().size(), 2);
+        ui.txtValue[0]->setText(S("old"));
+        f.Click(ui.comDoOnce);
+        QVERIFY(f.ReplyShown(2));
+        QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
+        QCOMPARE(ui.txtValue[0]->text(), S("400"));
+        QCOMPARE(ui.lblErrCounter->text(), S("2"));
+        QCOMPARE(f.FrontImage(), S("imgConnected"));
+    }
+
+    // A reply handler that runs late finds the next bytes already in the
+    // driver: they go with the reply it took, so that they cannot pass for a
+    // reply later.
+    void bytesBehindTheReplyAreDropped()
+    {
+        // The reply, then 100 ms later 21 random bytes, as many as a reply.
+        WindowFixture f({S("--split"), S("21:100"), S("--trailing"), S("21")});
+        const Controls& ui = f.ui();
+        // The window's handler, held until the sim has sent everything.
+        QObject::disconnect(&f.comm(), &SerialControl::OnComm, &f.window(), nullptr);
+        connect(&f.comm(), &SerialControl::OnComm, this, [&] {
+            const QDeadlineTimer deadline(WindowFixture::Patience(5000));
+            while (f.sim().sent().isEmpty() && !deadline.hasExpired())
+                QThread::msleep(2);
+            ReplyHandler(f.context());
+        });
+        f.Click(ui.comDoOnce);
+        QVERIFY(f.ReplyShown());
+        QTest::qWait(3 * f.comm().SilenceMs());
+        // (On a machine too slow for the 100 ms the random bytes are part of the reply.)
+        QVERIFY2(ui.txtState->toPlainText().startsWith(framing::ReplyText(kDefaultReply)),
+                 qPrintable(ui.txtState->toPlainText()));
+        QCOMPARE(ui.lblErrCounter->text(), S("1"));
+        QCOMPARE(f.FrontImage(), S("imgConnected"));
+        QCOMPARE(f.comm().InBufferCount(), 0);
+    }
+
+    // The count of sound replies stops at its largest value.
+    void soundReplyCountStopsAtItsLimit()
+    {
+        WindowFixture f;
+        const Controls& ui = f.ui();
+        constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+        f.state().RecCount = kMax - 1;
+        for (int read = 0; read < 2; ++read) {
+            const qsizetype sent = f.sim().sent().size();
+            f.Click(ui.comDoOnce);
+            QVERIFY(f.ReplyShown(sent));
+            QCOMPARE(f.state().RecCount, kMax);
+            QCOMPARE(ui.lblErrCounter->text(), S("2147483647"));
+        }
+    }
+
+    // The control's other events are no replies: the device lost after a
+    // reply leaves the reply box, the count and the link as they were.
+    void lostDeviceIsNoReply()
+    {
+        WindowFixture f;
+        const Controls& ui = f.ui();
+        f.Click(ui.comDoOnce);
+        QVERIFY(f.ReplyShown());
+        f.sim().kill();
+        QTRY_COMPARE(f.comm().CommEvent(), int(SerialControl::comEventDeviceLost));
+        QVERIFY(!f.comm().PortOpen());
+        QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
+        QCOMPARE(ui.lblErrCounter->text(), S("1"));
+        QCOMPARE(f.FrontImage(), S("imgConnected"));
+    }
+
+    // A read is written, then shown; the other requests are shown, then
+    // written. The announcement of the written request sees which came first.
+    void shownAndWrittenInOrder_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<bool>("shownFirst");
+        QTest::newRow("read") << Command::Read << false;
+        QTest::newRow("write") << Command::Write << true;
+        QTest::newRow("address change") << Command::Change << true;
+        QTest::newRow("address read") << Command::AddressRead << true;
+    }
+    void shownAndWrittenInOrder()
+    {
+        QFETCH(Command, command);
+        QFETCH(bool, shownFirst);
+        QStringList shownWhenWritten;
+        QList<QByteArray> written;
+        WindowFixture f;
+        const Controls& ui = f.ui();
+        QPushButton* button = Prepare(ui, command);
+        ui.txtCommand->setPlainText(S("previous"));
+        connect(&f.window().traffic(), &Traffic::RequestSent, this, [&](const SentRequest& request) {
+            shownWhenWritten << ui.txtCommand->toPlainText();
+            written << Bytes(request.frame);
+        });
+        f.Click(button);
+        const framing::Frame frame = RequestOf(command);
+        const QString text = framing::FrameText(frame);
+        QCOMPARE(written, QList<QByteArray>{Bytes(frame)});
+        QCOMPARE(ui.txtCommand->toPlainText(), text);
+        QCOMPARE(shownWhenWritten, QStringList{shownFirst ? text : S("previous")});
+        QVERIFY(f.RequestArrived());
+        QCOMPARE(f.sim().received(), written);
+    }
+
+    // What the window announces for records kept beside it: each request
+    // written, each reply judged against it, and the boxes' texts for a sound
+    // read only.
+    void announcements_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<int>("boxTexts");
+        QTest::newRow("sound") << QStringList() << S("ok") << 8;
+        QTest::newRow("bad crc") << QStringList{S("--bad-crc-every"), S("1")} << S("bad-crc") << 0;
+        QTest::newRow("exception") << QStringList{S("--exception-every"), S("1")} << S("exception-04") << 0;
+    }
+    void announcements()
+    {
+        QFETCH(QStringList, simOptions);
+        QFETCH(QString, verdict);
+        QFETCH(int, boxTexts);
+        QList<QByteArray> written;
+        QList<QByteArray> judgedRequests;
+        QList<QByteArray> replies;
+        QStringList verdicts;
+        QList<int> texts;
+        WindowFixture f(simOptions);
+        Traffic& traffic = f.window().traffic();
+        connect(&traffic, &Traffic::RequestSent, this,
+                [&](const SentRequest& request) { written << Bytes(request.frame); });
+        connect(&traffic, &Traffic::ReplyJudged, this,
+                [&](const SentRequest& request, const QByteArray& reply, const framing::Judgement& judgement,
+                    const framing::RegisterDecoding& decoding) {
+                    judgedRequests << Bytes(request.frame);
+                    replies << reply;
+                    verdicts << framing::VerdictName(judgement);
+                    texts << static_cast<int>(decoding.writes.size());
+                });
+        f.Click(f.ui().comDoOnce);
+        QVERIFY(f.ReplyShown());
+        QCOMPARE(written, QList<QByteArray>{kDefaultRead});
+        QCOMPARE(judgedRequests, QList<QByteArray>{kDefaultRead});
+        QCOMPARE(replies, QList<QByteArray>{f.sim().sent().constFirst()});
+        QCOMPARE(verdicts, QStringList{verdict});
+        QCOMPARE(texts, QList<int>{boxTexts});
     }
 };
 

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kPort = 9;
 constexpr int kReceiveBufferCap = 64 * 1024;
+// A few bytes through a pseudo-terminal, or the event they raise: milliseconds.
+constexpr int kArrivalMs = 2000;
 
 QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
 
@@ -191,7 +193,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < chunks.size(); ++i) {
             QVERIFY(line.pty.Write(chunks[i]));
             waiting += int(chunks[i].size());
-            QTRY_COMPARE(line.control.InBufferCount(), waiting);
+            QTRY_COMPARE_WITH_TIMEOUT(line.control.InBufferCount(), waiting, kArrivalMs);
             Settle();
             QCOMPARE(line.events.size(), eventsAfterEach[i]);
         }
@@ -391,7 +393,7 @@ private Q_SLOTS:
         for (const QByteArray& chunk : chunks) {
             QVERIFY(line.pty.Write(chunk));
             all += chunk;
-            QTRY_COMPARE(line.control.InBufferCount(), int(all.size()));
+            QTRY_COMPARE_WITH_TIMEOUT(line.control.InBufferCount(), int(all.size()), kArrivalMs);
         }
         QCOMPARE(line.control.Input(), all);
         QCOMPARE(line.control.InBufferCount(), 0);
@@ -414,14 +416,14 @@ private Q_SLOTS:
         const QByteArray stale = Pattern(200, 5);
         QVERIFY(line.pty.Write(stale));
         if (letArrive)
-            QTRY_COMPARE(line.control.InBufferCount(), int(stale.size()));
+            QTRY_COMPARE_WITH_TIMEOUT(line.control.InBufferCount(), int(stale.size()), kArrivalMs);
         line.control.setInBufferCount(0);
         QCOMPARE(line.control.InBufferCount(), 0);
         line.events.clear();
 
         // The next bytes are the only ones that ever show up.
         QVERIFY(line.pty.Write(Hex("AA")));
-        QTRY_COMPARE(line.events.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(line.events.size(), 1, kArrivalMs);
         QCOMPARE(line.control.Input(), Hex("AA"));
         Settle();
         QCOMPARE(line.control.InBufferCount(), 0);
@@ -560,7 +562,7 @@ private Q_SLOTS:
         QVERIFY(line.Open());
         if (!unread.isEmpty()) {
             QVERIFY(line.pty.Write(unread));
-            QTRY_COMPARE(line.control.InBufferCount(), int(unread.size()));
+            QTRY_COMPARE_WITH_TIMEOUT(line.control.InBufferCount(), int(unread.size()), kArrivalMs);
         }
         line.control.setRThreshold(1);
         Settle();
@@ -568,7 +570,7 @@ private Q_SLOTS:
 
         line.pty.CloseMaster();
         QTRY_VERIFY(!line.control.PortOpen());
-        QTRY_COMPARE(line.events.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(line.events.size(), 1, kArrivalMs);
         QCOMPARE(line.events.first(), int(SerialControl::comEventDeviceLost));
         QCOMPARE(line.control.CommEvent(), int(SerialControl::comEventDeviceLost));
 
@@ -639,7 +641,7 @@ private Q_SLOTS:
         });
 
         QVERIFY(line.pty.Write(inputs.first()));
-        QTRY_COMPARE(got.size(), inputs.size());
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), inputs.size(), kArrivalMs);
         Settle();
         QCOMPARE(got, inputs);
         QVERIFY(arrivedInNestedLoop);

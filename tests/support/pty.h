@@ -1,10 +1,12 @@
 #pragma once
+#include "try_wait.h"
+
 #include <QByteArray>
 #include <QString>
 
 // A pseudo-terminal pair for tests: the code under test opens the slave device
 // by its path, the test plays the other end of the line on the master.
-// The read and write helpers keep the Qt event loop running while they wait,
+// Read and Write keep the Qt event loop running while they wait,
 // so the other end gets to read and write meanwhile.
 class Pty {
 public:

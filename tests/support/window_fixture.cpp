@@ -4,7 +4,39 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+constexpr int kSimAnswerMs = 5000;      // the sim's answer to a request the tool wrote
+constexpr int kShownMs = 1000;          // the window showing what the sim has sent
+constexpr int kAfterFailureMs = 300;
+bool failedBefore = false;              // a test function of this process has failed
+
+// Runs the event loop until `done` holds or `ms` have passed. QTest::qWaitFor
+// sleeps 10 ms between its rounds of events; this loop sleeps only until the
+// next event, so that the window's timers keep the line's times (a reply's
+// pieces come a few milliseconds apart, the silence after them is short).
+bool RunUntil(const std::function<bool()>& done, int ms)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    check.start(2);
+    loop.exec();
+    return done();
+}
+}  // namespace
 
 WindowFixture::WindowFixture(const QStringList& simOptions, Com1 com1)
 {
@@ -22,6 +54,8 @@ WindowFixture::WindowFixture(const QStringList& simOptions, Com1 com1)
 
 WindowFixture::~WindowFixture()
 {
+    if (QTest::currentTestFailed())
+        failedBefore = true;
     window_.reset();
     qunsetenv("CO2TOOL_COM1");
 }
@@ -51,11 +85,28 @@ QList<QByteArray> WindowFixture::ReceivedBeforeNextRead()
     c.txtState->clear();
     const qsizetype sentBefore = sim_->sent().size();
     Click(c.comDoOnce);
-    if (!QTest::qWaitFor([&] { return sim_->sent().size() > sentBefore && !c.txtState->toPlainText().isEmpty(); },
-                         10000))
+    if (!ReplyShown(sentBefore))
         return {QByteArray("no reply to the check read")};
     QList<QByteArray> received = sim_->received();
     if (!received.isEmpty())
         received.removeLast();
     return received;
+}
+
+bool WindowFixture::ReplyShown(qsizetype sentBefore)
+{
+    const QPlainTextEdit* shown = ui().txtState;
+    return RunUntil([&] { return sim_->sent().size() > sentBefore; }, Patience(kSimAnswerMs))
+           && RunUntil([&] { return !shown->toPlainText().isEmpty(); }, Patience(kShownMs));
+}
+
+bool WindowFixture::RequestArrived(qsizetype before)
+{
+    return RunUntil([&] { return sim_->received().size() + sim_->dropped().size() > before; },
+                    Patience(kSimAnswerMs));
+}
+
+int WindowFixture::Patience(int ms)
+{
+    return failedBefore ? std::min(ms, kAfterFailureMs) : ms;
 }

@@ -2,6 +2,7 @@
 #include "hex_bytes.h"
 #include "recorded_boxes.h"
 #include "sim_process.h"
+#include "try_wait.h"
 #include "ui/main_window.h"
 
 #include <QByteArray>
@@ -37,6 +38,23 @@ public:
     // sim received before it has surely arrived. Returns the frames the sim
     // received before that read.
     QList<QByteArray> ReceivedBeforeNextRead();
+
+    // Waits until the sim has sent more than `sentBefore` replies and the
+    // reply box shows one (every request clears it). The sim answers within
+    // milliseconds whatever the tool does with the answer, so only that wait
+    // is long: a window that never shows the reply fails within a second.
+    bool ReplyShown(qsizetype sentBefore = 0);
+
+    // Waits until the sim has taken in more than `before` frames, those with a
+    // good CRC (received) and those it threw away (dropped) alike, so that a
+    // wrong request is compared at once rather than waited for.
+    bool RequestArrived(qsizetype before = 0);
+
+    // How long a wait for something that comes at once may last: `ms`, or a
+    // fraction of a second once a test function of this run has failed, so
+    // that the rows failing after the first cost no more time than they tell.
+    // Not for waits that a test measures out (polling for a number of ticks).
+    static int Patience(int ms);
 
 private:
     std::unique_ptr<SimProcess> sim_;
