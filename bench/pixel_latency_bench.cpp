@@ -255,12 +255,16 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    const BenchOptions options(argc, argv);
+    // The tool's main() sends its frames over the socket unless told
+    // otherwise; --mitshm 1 measures Qt's shared-memory images instead.
+    if (options.Int(QStringLiteral("--mitshm"), 0) == 0 && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "pixel_latency_bench needs an X server (DISPLAY) and the xcb platform\n");
         return 1;
     }
-    const BenchOptions options(argc, argv);
     const int baud = options.Int(QStringLiteral("--baud"), 9600);
     const int ticks = options.Int(QStringLiteral("--ticks"), 1200);
     const int interval = options.Int(QStringLiteral("--interval"), 50);
