@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -230,6 +231,14 @@ private:
     bool busy_ = false;
 };
 
+// User + system CPU time of the whole process so far, in ms.
+double CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 // The latest of times before t, if it lies within limit of t.
 bool LatestBefore(const std::vector<double>& times, double t, double limit, double* found)
 {
@@ -246,12 +255,16 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    const BenchOptions options(argc, argv);
+    // The tool's main() sends its frames over the socket unless told
+    // otherwise; --mitshm 1 measures Qt's shared-memory images instead.
+    if (options.Int(QStringLiteral("--mitshm"), 0) == 0 && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "pixel_latency_bench needs an X server (DISPLAY) and the xcb platform\n");
         return 1;
     }
-    const BenchOptions options(argc, argv);
     const int baud = options.Int(QStringLiteral("--baud"), 9600);
     const int ticks = options.Int(QStringLiteral("--ticks"), 1200);
     const int interval = options.Int(QStringLiteral("--interval"), 50);
@@ -300,11 +313,13 @@ int main(int argc, char** argv)
     });
     // Connected after the window's ReplyHandler: the counter's text is set.
     QString lastCount = counter->text();
+    double cpuAtLastReply = 0;
     QObject::connect(&w.MSComm1(), &SerialControl::OnComm, [&] {
         if (counter->text() == lastCount)
             return;
         lastCount = counter->text();
         widgetTimes.push_back(MonotonicMs());
+        cpuAtLastReply = CpuMs();
         if (static_cast<int>(tickTimes.size()) >= ticks)
             QTimer::singleShot(300, &loop, &QEventLoop::quit);  // the last frame drawn
     });
@@ -314,6 +329,7 @@ int main(int argc, char** argv)
     w.windowHandle()->installEventFilter(&frames);
 
     w.ui().txtTimerSet->setText(QString::number(interval));
+    const double cpuAtStart = CpuMs();
     QTest::mouseClick(w.ui().cmdOneM, Qt::LeftButton);
     QTimer watchdog;
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
@@ -354,6 +370,9 @@ int main(int argc, char** argv)
     Print(s, "counter_changes", static_cast<double>(changes.size()));
     Print(s, "pixels_samples", static_cast<double>(toPixels.size()));
     Print(s, "pixels_unmatched", static_cast<double>(unmatched));
+    // The whole process, the watching thread included (it reads the counter
+    // back once a reply): for comparing builds, not against mbpoll.
+    Print(s, "cpu_per_1000_polls", (cpuAtLastReply - cpuAtStart) * 1000.0 / std::max<double>(1, tx.size()), "ms");
     Print(s, "reply_to_pixels_median", Median(toPixels), "ms");
     Print(s, "reply_to_pixels_p99", Percentile(toPixels, 99), "ms");
     Print(s, "reply_to_pixels_max", Percentile(toPixels, 100), "ms");
