@@ -237,7 +237,7 @@ private Q_SLOTS:
         int replies = 0;
         for (int n = 1; n <= int(std::size(steps)); ++n) {
             const Step& step = steps[n - 1];
-            f.Click(Prepare(f.ui(), step.command));
+            f.click(Prepare(f.ui(), step.command));
             QTRY_COMPARE_WITH_TIMEOUT(f.sim().received().size(), n, 5000);
             if (QByteArray(step.outcome) != "no-reply")
                 ++replies;
@@ -289,7 +289,7 @@ private Q_SLOTS:
         auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
         QVERIFY2(record, qPrintable(error));
         QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
-        f.Click(Prepare(f.ui(), Command::Read));
+        f.click(Prepare(f.ui(), Command::Read));
         QTRY_COMPARE(judged.size(), 1);
         f.comm().Output(Hex("01 03 00 00 00 08 44 0C"));
         QTRY_COMPARE(judged.size(), 2);

@@ -59,12 +59,12 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         ui.txtCommand->setPlainText(QStringLiteral("previous"));
         ui.txtValue[static_cast<std::size_t>(row + 2)]->setText(entry);
-        f.Click(ui.cmdSet[static_cast<std::size_t>(row)]);
+        f.click(ui.cmdSet[static_cast<std::size_t>(row)]);
         if (frame.isEmpty()) {
-            QCOMPARE(f.boxes().Texts(), QStringList{kBadValue});
+            QCOMPARE(f.boxes().texts(), QStringList{kBadValue});
             QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("previous"));
             QCOMPARE(f.state().CmdType, CmdType::None);
-            QCOMPARE(f.ReceivedBeforeNextRead(), QList<QByteArray>());
+            QCOMPARE(f.receivedBeforeNextRead(), QList<QByteArray>());
             return;
         }
         QVERIFY(f.boxes().boxes.isEmpty());
@@ -72,8 +72,8 @@ private Q_SLOTS:
         QCOMPARE(f.state().CmdType, CmdType::AddressReply);
         QCOMPARE(f.state().RecLength, 6);
         QCOMPARE(f.comm().RThreshold(), 6);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
-        QVERIFY(f.RequestArrived());
+        QCOMPARE(f.frontImage(), QStringLiteral("imgConnected"));
+        QVERIFY(f.requestArrived());
         QCOMPARE(f.sim().received(), QList<QByteArray>{frame});
     }
 
@@ -84,8 +84,8 @@ private Q_SLOTS:
         WindowFixture f;
         const Controls& ui = f.ui();
         ui.txtValue[5]->setText(QStringLiteral("1500"));
-        f.Click(ui.cmdSet[3]);
-        QVERIFY(f.ReplyShown());
+        f.click(ui.cmdSet[3]);
+        QVERIFY(f.replyShown());
         const QString answering = QString::number(static_cast<std::uint8_t>(f.sim().sent().first()[0]));
         QCOMPARE(ui.txtSetID[0]->text(), answering);
         QCOMPARE(ui.txtStationID->text(), answering);
@@ -97,14 +97,14 @@ private Q_SLOTS:
             ui.txtValue[static_cast<std::size_t>(row + 2)]->setText(QString::fromLatin1(entries[row]));
         for (int row = 0; row < 4; ++row) {
             const qsizetype before = f.sim().sent().size();
-            f.Click(ui.cmdSet[static_cast<std::size_t>(row)]);
-            QVERIFY(f.ReplyShown(before));
+            f.click(ui.cmdSet[static_cast<std::size_t>(row)]);
+            QVERIFY(f.replyShown(before));
         }
         for (QLineEdit* box : ui.txtValue)
             box->clear();
         ui.txtStationID->setText(QStringLiteral("1"));
-        f.Click(ui.comDoOnce);
-        QVERIFY(f.ReplyShown(5));
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown(5));
         QCOMPARE(ui.txtValue[2]->text(), QStringLiteral("1.5000"));
         QCOMPARE(ui.txtValue[3]->text(), QStringLiteral("-250"));
         QCOMPARE(ui.txtValue[4]->text(), QStringLiteral("4000"));
@@ -144,18 +144,18 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         ui.txtSetID[0]->setText(present);
         ui.txtSetID[1]->setText(target);
-        f.Click(ui.cmdChangeID);
+        f.click(ui.cmdChangeID);
         if (!message.isEmpty()) {
-            QCOMPARE(f.boxes().Texts(), QStringList{message});
+            QCOMPARE(f.boxes().texts(), QStringList{message});
             QCOMPARE(f.state().CmdType, CmdType::None);
-            QCOMPARE(f.ReceivedBeforeNextRead(), QList<QByteArray>());
+            QCOMPARE(f.receivedBeforeNextRead(), QList<QByteArray>());
             return;
         }
         QVERIFY(f.boxes().boxes.isEmpty());
         QCOMPARE(ui.txtCommand->toPlainText(), FrameText(frame));
         QCOMPARE(f.state().CmdType, CmdType::AddressChange);
         QCOMPARE(f.comm().RThreshold(), 6);
-        QVERIFY(f.RequestArrived());
+        QVERIFY(f.requestArrived());
         QCOMPARE(f.sim().received(), QList<QByteArray>{frame});
     }
 
@@ -167,16 +167,16 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         ui.txtSetID[0]->setText(QStringLiteral("1"));
         ui.txtSetID[1]->setText(QStringLiteral("5"));
-        f.Click(ui.cmdChangeID);
-        QVERIFY(f.ReplyShown());
+        f.click(ui.cmdChangeID);
+        QVERIFY(f.replyShown());
         QCOMPARE(ui.txtSetID[0]->text(), QStringLiteral("5"));
         QCOMPARE(ui.txtStationID->text(), QStringLiteral("5"));
         QVERIFY(ui.txtState->toPlainText().startsWith(QStringLiteral(" 01 06 0B 00 00 05")));
 
         for (QLineEdit* box : ui.txtValue)
             box->clear();
-        f.Click(ui.comDoOnce);
-        QVERIFY(f.ReplyShown(1));
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown(1));
         QCOMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
         QCOMPARE(f.sim().received().last(), Hex("05 03 00 00 00 08 45 88"));
     }
@@ -186,15 +186,15 @@ private Q_SLOTS:
         WindowFixture f({QStringLiteral("--address"), QStringLiteral("7")});
         const Controls& ui = f.ui();
         ui.txtSetID[0]->setText(QStringLiteral("99"));
-        f.Click(ui.cmdReadAdd);
+        f.click(ui.cmdReadAdd);
         QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("FA 03 00 00 00 01 91 81 "));
         QCOMPARE(f.state().CmdType, CmdType::AddressReply);
         QCOMPARE(f.comm().RThreshold(), 7);
-        QVERIFY(f.ReplyShown());
+        QVERIFY(f.replyShown());
         QCOMPARE(ui.txtSetID[0]->text(), QStringLiteral("7"));
         QCOMPARE(ui.txtStationID->text(), QStringLiteral("7"));
         QCOMPARE(f.sim().received(), QList<QByteArray>{Hex("FA 03 00 00 00 01 91 81")});
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
+        QCOMPARE(f.frontImage(), QStringLiteral("imgConnected"));
     }
 
     // With the port closed each command still shows its frame, brings the
@@ -203,8 +203,8 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const Controls& ui = f.ui();
-        f.Click(ui.cmdCom);
-        f.Click(ui.cmdCom);
+        f.click(ui.cmdCom);
+        f.click(ui.cmdCom);
         QVERIFY(!f.comm().PortOpen());
         struct Case {
             QPushButton* button;
@@ -219,17 +219,17 @@ private Q_SLOTS:
         for (const Case& c : cases) {
             BringToFront(ui.imgConnected);
             ui.txtState->setPlainText(QStringLiteral("last reply"));
-            f.Click(c.button);
+            f.click(c.button);
             QCOMPARE(ui.txtCommand->toPlainText(), QString::fromLatin1(c.text));
-            QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));
+            QCOMPARE(f.frontImage(), QStringLiteral("imgNotConnected"));
             QVERIFY(ui.txtState->toPlainText().isEmpty());
             QCOMPARE(f.state().CmdType, c.cmdType);
         }
         QVERIFY(f.boxes().boxes.isEmpty());
         QCOMPARE(announced, 0);
-        f.Click(ui.cmdCom);  // opens again
+        f.click(ui.cmdCom);  // opens again
         QVERIFY(f.comm().PortOpen());
-        QCOMPARE(f.ReceivedBeforeNextRead(), QList<QByteArray>());
+        QCOMPARE(f.receivedBeforeNextRead(), QList<QByteArray>());
     }
 
     // A write pressed while polling: the reply handler goes by the request
@@ -240,12 +240,12 @@ private Q_SLOTS:
         WindowFixture f;
         const Controls& ui = f.ui();
         ui.txtTimerSet->setText(QStringLiteral("500"));
-        f.Click(ui.cmdOneM);
+        f.click(ui.cmdOneM);
         QVERIFY(f.window().Timer2().Running());
         QTRY_COMPARE(ui.txtValue[4]->text(), QStringLiteral("2000"));
         ui.txtSetID[0]->setText(QStringLiteral("99"));
         ui.txtValue[4]->setText(QStringLiteral("2500"));
-        f.Click(ui.cmdSet[2]);
+        f.click(ui.cmdSet[2]);
         QCOMPARE(f.state().CmdType, CmdType::AddressReply);
         QTRY_VERIFY(f.sim().received().contains(Hex("FA 06 0A 04 09 C4 D9 9B")));
         const QString answering = QString::number(static_cast<std::uint8_t>(f.sim().sent().last()[0]));
@@ -255,7 +255,7 @@ private Q_SLOTS:
         ui.txtStationID->setText(QStringLiteral("1"));
         QTRY_VERIFY(ui.txtState->toPlainText().startsWith(QStringLiteral(" 01 03 10")));
         QTRY_COMPARE(ui.txtValue[4]->text(), QStringLiteral("2500"));
-        f.Click(ui.cmdStopOnce);
+        f.click(ui.cmdStopOnce);
     }
 };
 

@@ -113,14 +113,14 @@ private Q_SLOTS:
             const Controls& ui = f.ui();
             const QString shown = c.entry.left(12);
             t.box(ui)->setText(c.entry);
-            f.Click(t.button(ui));
+            f.click(t.button(ui));
             f.window().Timer2().setEnabled(false);
             if (c.frame.isEmpty()) {
-                QVERIFY2(f.boxes().Texts() == QStringList{c.message}, qPrintable(shown));
-                QVERIFY2(f.ReceivedBeforeNextRead().isEmpty(), qPrintable(shown));
+                QVERIFY2(f.boxes().texts() == QStringList{c.message}, qPrintable(shown));
+                QVERIFY2(f.receivedBeforeNextRead().isEmpty(), qPrintable(shown));
             } else {
                 QVERIFY2(f.boxes().boxes.isEmpty(), qPrintable(shown));
-                QVERIFY2(f.RequestArrived(), qPrintable(shown));
+                QVERIFY2(f.requestArrived(), qPrintable(shown));
                 QVERIFY2(f.sim().received() == QList<QByteArray>{c.frame}, qPrintable(shown));
             }
         }
@@ -133,7 +133,7 @@ private Q_SLOTS:
         WindowFixture f;
         const Controls& ui = f.ui();
         ui.txtTimerSet->setText(QStringLiteral("50"));
-        f.Click(ui.cmdOneM);
+        f.click(ui.cmdOneM);
         QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY(ui.lblErrCounter->text().toInt() >= 3);
         const long before = ResidentKiB();
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(ui.lblCounter->text().toInt() >= ticksAtFlood + 20, 30000);
         QTest::qWait(1000);  // the flood's tail
         const long after = ResidentKiB();
-        f.Click(ui.cmdStopOnce);
+        f.click(ui.cmdStopOnce);
         qInfo("resident memory %ld KiB before the flood, %ld KiB after", before, after);
 #if !defined(__SANITIZE_ADDRESS__)
         // (AddressSanitizer holds freed memory back on purpose; it checks leaks itself.)
@@ -152,7 +152,7 @@ private Q_SLOTS:
         for (QLineEdit* box : ui.txtValue)
             box->clear();
         QTRY_VERIFY(f.sim().sent().size() > 0);
-        f.Click(ui.comDoOnce);
+        f.click(ui.comDoOnce);
         QTRY_COMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
         QCOMPARE(ui.txtValue[2]->text(), QStringLiteral("1.0000"));
         QCOMPARE(ui.txtState->toPlainText(),

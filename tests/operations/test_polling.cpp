@@ -50,15 +50,15 @@ private Q_SLOTS:
         ui.lblErrCounter->setText(QStringLiteral("9"));
         f.state().RecCount = 9;
         ui.txtTimerSet->setText(entry);
-        f.Click(ui.cmdOneM);
+        f.click(ui.cmdOneM);
         // The counts restart before the check, accepted or not.
         QCOMPARE(ui.lblCounter->text(), QStringLiteral("1"));
         QCOMPARE(f.state().RecCount, 1);
         QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("9"));
-        QCOMPARE(f.boxes().Texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(f.boxes().texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(f.window().Timer2().Interval(), interval);
         QCOMPARE(f.window().Timer2().Running(), message.isEmpty());
-        f.Click(ui.cmdStopOnce);
+        f.click(ui.cmdStopOnce);
         QVERIFY(!f.window().Timer2().Running());
         QCOMPARE(f.window().Timer2().Interval(), interval);
     }
@@ -68,10 +68,10 @@ private Q_SLOTS:
         WindowFixture f;
         const Controls& ui = f.ui();
         ui.txtTimerSet->setText(QStringLiteral("50"));
-        f.Click(ui.cmdOneM);
+        f.click(ui.cmdOneM);
         QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY_WITH_TIMEOUT(Number(ui.lblCounter) >= 20, 20000);
-        f.Click(ui.cmdStopOnce);
+        f.click(ui.cmdStopOnce);
         // Every request had its reply: the two counts meet once the last is in.
         QTRY_COMPARE(ui.lblErrCounter->text(), ui.lblCounter->text());
         QCOMPARE(f.sim().received().size(), Number(ui.lblCounter) - 1);
@@ -83,13 +83,13 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const Controls& ui = f.ui();
-        f.Click(ui.cmdOneM);  // "1000" from the layout
+        f.click(ui.cmdOneM);  // "1000" from the layout
         QVERIFY(f.window().Timer2().Running());
         QCOMPARE(ui.lblCounter->text(), QStringLiteral("1"));
         QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("0"));
         QTRY_COMPARE_WITH_TIMEOUT(ui.lblCounter->text(), QStringLiteral("2"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(ui.lblErrCounter->text(), QStringLiteral("2"), 5000);
-        f.Click(ui.cmdStopOnce);
+        f.click(ui.cmdStopOnce);
     }
 
     void refusedIntervalKeepsPolling()
@@ -97,16 +97,16 @@ private Q_SLOTS:
         WindowFixture f;
         const Controls& ui = f.ui();
         ui.txtTimerSet->setText(QStringLiteral("100"));
-        f.Click(ui.cmdOneM);
+        f.click(ui.cmdOneM);
         QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY(Number(ui.lblCounter) >= 3);
         ui.txtTimerSet->setText(QStringLiteral("10"));
-        f.Click(ui.cmdOneM);
-        QCOMPARE(f.boxes().Texts(), QStringList{kOutOfRange});
+        f.click(ui.cmdOneM);
+        QCOMPARE(f.boxes().texts(), QStringList{kOutOfRange});
         QCOMPARE(ui.lblCounter->text(), QStringLiteral("1"));
         QCOMPARE(f.window().Timer2().Interval(), 100);
         QTRY_VERIFY(Number(ui.lblCounter) >= 3);
-        f.Click(ui.cmdStopOnce);
+        f.click(ui.cmdStopOnce);
     }
 
     // Closing the port while polling: the next tick reports it once, later
@@ -116,17 +116,17 @@ private Q_SLOTS:
         WindowFixture f;
         const Controls& ui = f.ui();
         ui.txtTimerSet->setText(QStringLiteral("50"));
-        f.Click(ui.cmdOneM);
+        f.click(ui.cmdOneM);
         QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY(Number(ui.lblErrCounter) >= 3);
-        f.Click(ui.cmdCom);  // caption only: the port was opened by start-up
+        f.click(ui.cmdCom);  // caption only: the port was opened by start-up
         QVERIFY(f.comm().PortOpen());
-        f.Click(ui.cmdCom);  // closes
+        f.click(ui.cmdCom);  // closes
         QVERIFY(!f.comm().PortOpen());
         QVERIFY(f.state().PortReady);
-        QTRY_COMPARE(f.boxes().Texts(), QStringList{kPortClosed});
+        QTRY_COMPARE(f.boxes().texts(), QStringList{kPortClosed});
         QVERIFY(!f.state().PortReady);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));
+        QCOMPARE(f.frontImage(), QStringLiteral("imgNotConnected"));
         const QString ticks = ui.lblCounter->text();
         const qsizetype received = f.sim().received().size();
         QTest::qWait(300);
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(f.comm().PortOpen());
         QTRY_VERIFY(Number(ui.lblCounter) >= ticks.toInt() + 3);
         QTRY_VERIFY(f.sim().received().size() >= received + 3);
-        f.Click(ui.cmdStopOnce);
+        f.click(ui.cmdStopOnce);
         QCOMPARE(f.boxes().boxes.size(), 1);
     }
 
@@ -162,10 +162,10 @@ private Q_SLOTS:
         const QString good = box->text();
         box->setText(entry == &Controls::txtDataLength ? QStringLiteral("9") : QStringLiteral("x"));
         ui.txtTimerSet->setText(QStringLiteral("50"));
-        f.Click(ui.cmdOneM);
+        f.click(ui.cmdOneM);
         QVERIFY(f.window().Timer2().Running());
         QTRY_COMPARE(f.boxes().boxes.size(), 1);
-        QCOMPARE(f.boxes().Texts(), QStringList{message});
+        QCOMPARE(f.boxes().texts(), QStringList{message});
         QVERIFY(!f.window().Timer2().Running());
         const QString ticks = ui.lblCounter->text();
         QTest::qWait(300);
@@ -174,10 +174,10 @@ private Q_SLOTS:
         QVERIFY(f.sim().received().isEmpty());
 
         box->setText(good);
-        f.Click(ui.cmdOneM);
+        f.click(ui.cmdOneM);
         QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY(f.sim().received().size() >= 3);
-        f.Click(ui.cmdStopOnce);
+        f.click(ui.cmdStopOnce);
         QVERIFY(!f.window().Timer2().Running());
         QCOMPARE(f.boxes().boxes.size(), 1);
     }
@@ -199,17 +199,17 @@ private Q_SLOTS:
             sentWhileOpen = f.sim().received().size() - received;
         };
         ui.txtTimerSet->setText(QStringLiteral("50"));
-        f.Click(ui.cmdOneM);
+        f.click(ui.cmdOneM);
         QVERIFY(f.window().Timer2().Running());
         QTRY_VERIFY(f.sim().received().size() >= 2);
         ui.txtValue[2]->setText(QStringLiteral("x"));
-        f.Click(ui.cmdSet[0]);
-        QCOMPARE(f.boxes().Texts(), QStringList{QStringLiteral("你输入的值有误!")});
+        f.click(ui.cmdSet[0]);
+        QCOMPARE(f.boxes().texts(), QStringList{QStringLiteral("你输入的值有误!")});
         QCOMPARE(ticksWhileOpen, 0);
         QVERIFY(sentWhileOpen <= 1);  // a request already on its way may still arrive
         const qsizetype after = f.sim().received().size();
         QTRY_VERIFY(f.sim().received().size() >= after + 3);
-        f.Click(ui.cmdStopOnce);
+        f.click(ui.cmdStopOnce);
     }
 
     void emptyCountIsRepaired()
@@ -219,9 +219,9 @@ private Q_SLOTS:
         ui.txtDataLength->clear();
         PollTick(f.context());
         QCOMPARE(ui.txtDataLength->text(), QStringLiteral("1"));
-        QVERIFY(f.RequestArrived());
+        QVERIFY(f.requestArrived());
         QCOMPARE(f.sim().received(), QList<QByteArray>{Hex("01 03 00 00 00 01 84 0A")});
-        QVERIFY(f.ReplyShown());
+        QVERIFY(f.replyShown());
         QCOMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
     }
 
@@ -247,10 +247,10 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         // The first tick comes after a second, the reply 300 ms after it: the
         // stop lands while the reply is on its way, long before a second tick.
-        f.Click(ui.cmdOneM);
+        f.click(ui.cmdOneM);
         QVERIFY(f.window().Timer2().Running());
         QTRY_COMPARE_WITH_TIMEOUT(f.sim().received().size(), 1, 10000);
-        f.Click(ui.cmdStopOnce);
+        f.click(ui.cmdStopOnce);
         QTRY_COMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
         QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("2"));
         QCOMPARE(ui.txtState->toPlainText().size(), 63);
@@ -266,12 +266,12 @@ private Q_SLOTS:
         auto f = std::make_unique<WindowFixture>();
         const Controls& ui = f->ui();
         ui.txtTimerSet->setText(QStringLiteral("50"));
-        f->Click(ui.cmdOneM);
+        f->click(ui.cmdOneM);
         QVERIFY(f->window().Timer2().Running());
         QTRY_VERIFY(Number(ui.lblErrCounter) >= 3);
         f->sim().kill();
         QTRY_VERIFY(!f->comm().PortOpen());
-        QTRY_COMPARE(f->boxes().Texts(), QStringList{kPortClosed});
+        QTRY_COMPARE(f->boxes().texts(), QStringList{kPortClosed});
         QVERIFY(!f->state().PortReady);
         QTest::qWait(200);
         QCOMPARE(f->boxes().boxes.size(), 1);
@@ -283,7 +283,7 @@ private Q_SLOTS:
         Q_EMIT ui.Combo1->activated(0);
         QVERIFY(f->comm().PortOpen());
         QTRY_VERIFY(again.received().size() >= 3);
-        f->Click(ui.cmdStopOnce);
+        f->click(ui.cmdStopOnce);
         QCOMPARE(f->boxes().boxes.size(), 1);
     }
 };

@@ -32,7 +32,7 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         QVERIFY(f.comm().PortOpen());
         QCOMPARE(ui.cmdCom->text(), kOpen);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
+        QCOMPARE(f.frontImage(), QStringLiteral("imgConnected"));
         QCOMPARE(ui.txtStationID->text(), QStringLiteral("1"));
         QCOMPARE(ui.txtDataLength->text(), QStringLiteral("8"));
         QCOMPARE(ui.Combo1->currentText(), QStringLiteral("COM1"));
@@ -80,16 +80,16 @@ private Q_SLOTS:
         ui.cmdCom->setText(captionBefore);
         BringToFront(front == u"imgConnected" ? ui.imgNotConnected : ui.imgConnected);
         const bool readyBefore = f.state().PortReady;
-        f.Click(ui.cmdCom);
+        f.click(ui.cmdCom);
         QCOMPARE(f.comm().PortOpen(), openAfter);
         QCOMPARE(ui.cmdCom->text(), captionAfter);
-        QCOMPARE(f.FrontImage(), front);
+        QCOMPARE(f.frontImage(), front);
         QCOMPARE(f.state().PortReady, readyBefore);
         QCOMPARE(f.comm().CommPort(), 1);
         QVERIFY(f.boxes().boxes.isEmpty());
         if (openAfter) {  // and the port really talks
-            f.Click(ui.comDoOnce);
-            QVERIFY(f.ReplyShown());
+            f.click(ui.comDoOnce);
+            QVERIFY(f.replyShown());
             QCOMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
         }
     }
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(f.boxes().boxes.isEmpty());
         QVERIFY(!f.comm().PortOpen());
         QVERIFY(f.state().PortReady);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));  // no message, but no good link either
+        QCOMPARE(f.frontImage(), QStringLiteral("imgNotConnected"));  // no message, but no good link either
         QCOMPARE(f.ui().cmdCom->text(), kOpen);
     }
 
@@ -111,23 +111,23 @@ private Q_SLOTS:
         WindowFixture f({}, WindowFixture::Com1::Missing);
         const Controls& ui = f.ui();
         QString frontWhileOpen;
-        f.boxes().whileOpen = [&] { frontWhileOpen = f.FrontImage(); };
-        f.Click(ui.cmdCom);
+        f.boxes().whileOpen = [&] { frontWhileOpen = f.frontImage(); };
+        f.click(ui.cmdCom);
         QCOMPARE(frontWhileOpen, QStringLiteral("imgNotConnected"));  // the link is down before the box
         QCOMPARE(f.boxes().boxes.size(), 1);
         QCOMPARE(f.boxes().boxes[0].text, kHeld);
         QCOMPARE(f.boxes().boxes[0].title, QStringLiteral("出错提示"));
         QCOMPARE(f.boxes().boxes[0].icon, MessageBoxes::Icon::Exclamation);
         QCOMPARE(ui.cmdCom->text(), kClose);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));
+        QCOMPARE(f.frontImage(), QStringLiteral("imgNotConnected"));
         QVERIFY(!f.comm().PortOpen());
 
-        f.Click(ui.cmdCom);
+        f.click(ui.cmdCom);
         QCOMPARE(f.boxes().boxes.size(), 1);
         QCOMPARE(ui.cmdCom->text(), kOpen);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));
+        QCOMPARE(f.frontImage(), QStringLiteral("imgNotConnected"));
 
-        f.Click(ui.cmdCom);
+        f.click(ui.cmdCom);
         QCOMPARE(f.boxes().boxes.size(), 2);
     }
 
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(window.state().PortReady);
         QTest::mouseClick(window.ui().cmdCom, Qt::LeftButton);
-        QCOMPARE(boxes.Texts(), QStringList{kHeld});
+        QCOMPARE(boxes.texts(), QStringList{kHeld});
         holder.kill();
         holder.waitForFinished();
         qunsetenv("CO2TOOL_COM1");
@@ -164,22 +164,22 @@ private Q_SLOTS:
         QVERIFY(f.state().PortReady);
         QCOMPARE(f.comm().RThreshold(), 1);
         QCOMPARE(ui.cmdCom->text(), kOpen);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
-        f.Click(ui.comDoOnce);
-        QVERIFY(f.ReplyShown());
+        QCOMPARE(f.frontImage(), QStringLiteral("imgConnected"));
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown());
         QCOMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
     }
 
     void choosingComTwentyFive()
     {
         WindowFixture f;
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
+        QCOMPARE(f.frontImage(), QStringLiteral("imgConnected"));
         Choose(f.ui().Combo1, 24);
         QCOMPARE(f.comm().CommPort(), 25);
         QCOMPARE(f.state().CommNum, 25);
         QVERIFY(!f.comm().PortOpen());  // /dev/ttyS24 is not there, or not ours
         QVERIFY(f.state().PortReady);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));  // a failed open shows, silently
+        QCOMPARE(f.frontImage(), QStringLiteral("imgNotConnected"));  // a failed open shows, silently
         QVERIFY(f.boxes().boxes.isEmpty());
         QVERIFY(f.boxes().boxes.isEmpty());
     }
@@ -191,7 +191,7 @@ private Q_SLOTS:
         ui.Combo1->setCurrentIndex(-1);
         Q_EMIT ui.Combo1->activated(-1);
         QVERIFY(!f.comm().PortOpen());
-        QCOMPARE(f.boxes().Texts(), QStringList{QStringLiteral("请选择端口")});
+        QCOMPARE(f.boxes().texts(), QStringList{QStringLiteral("请选择端口")});
         QCOMPARE(f.comm().CommPort(), 1);
     }
 
@@ -239,11 +239,11 @@ private Q_SLOTS:
         WindowFixture f;
         const Controls& ui = f.ui();
         Choose(ui.Combo2, 1);
-        f.Click(ui.cmdCom);  // caption only: the port is open already
+        f.click(ui.cmdCom);  // caption only: the port is open already
         QCOMPARE(f.comm().Settings(), QStringLiteral("9600,N,8,1"));
-        f.Click(ui.cmdCom);  // closes
+        f.click(ui.cmdCom);  // closes
         QVERIFY(!f.comm().PortOpen());
-        f.Click(ui.cmdCom);  // opens at the new rate
+        f.click(ui.cmdCom);  // opens at the new rate
         QVERIFY(f.comm().PortOpen());
         QCOMPARE(f.comm().Settings(), QStringLiteral("19200,N,8,1"));
     }

@@ -60,7 +60,7 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         PaintValuesRed(ui);
         const QString counterBefore = ui.lblErrCounter->text();
-        f.Click(ui.comDoOnce);
+        f.click(ui.comDoOnce);
 
         // Written before it is shown, with the threshold at the reply's length.
         QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("01 03 00 00 00 08 44 0C "));
@@ -70,10 +70,10 @@ private Q_SLOTS:
         QCOMPARE(f.state().CmdType, CmdType::RegisterRead);
         QCOMPARE(f.state().HiByte, 0x44);
         QCOMPARE(f.state().LoByte, 0x0C);
-        QCOMPARE(f.FrontImage(), QStringLiteral("ImgYellow"));
+        QCOMPARE(f.frontImage(), QStringLiteral("ImgYellow"));
         QVERIFY(ui.txtState->toPlainText().isEmpty());
 
-        QVERIFY(f.ReplyShown());
+        QVERIFY(f.replyShown());
         QCOMPARE(ValueTexts(ui), (QStringList{QStringLiteral("400"), QStringLiteral("0"), QStringLiteral("1.0000"),
                                               QStringLiteral("-100"), QStringLiteral("2000"), QStringLiteral("1000"),
                                               QStringLiteral("0"), QStringLiteral("0")}));
@@ -82,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(reply, QStringLiteral(" 01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EB"));
         QCOMPARE(reply.size(), 63);
         QCOMPARE(ui.lblErrCounter->text(), QString::number(counterBefore.toInt() + 1));
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
+        QCOMPARE(f.frontImage(), QStringLiteral("imgConnected"));
         QCOMPARE(f.sim().received(), QList<QByteArray>{Hex("01 03 00 00 00 08 44 0C")});
         QVERIFY(f.boxes().boxes.isEmpty());
     }
@@ -125,15 +125,15 @@ private Q_SLOTS:
         ui.txtCommand->setPlainText(QStringLiteral("previous"));
         ui.txtState->setPlainText(QStringLiteral("last reply"));
         SetEntries(ui, entries[0], entries[1], entries[2], entries[3]);
-        f.Click(ui.comDoOnce);
-        QCOMPARE(f.boxes().Texts(), QStringList{message});
+        f.click(ui.comDoOnce);
+        QCOMPARE(f.boxes().texts(), QStringList{message});
         QCOMPARE(f.boxes().boxes.first().title, QString());
         QCOMPARE(f.boxes().boxes.first().icon, MessageBoxes::Icon::None);
         QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("previous"));
         QCOMPARE(ui.txtState->toPlainText(), QStringLiteral("last reply"));
         QCOMPARE(f.state().CmdType, CmdType::None);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgConnected"));
-        QCOMPARE(f.ReceivedBeforeNextRead(), QList<QByteArray>());
+        QCOMPARE(f.frontImage(), QStringLiteral("imgConnected"));
+        QCOMPARE(f.receivedBeforeNextRead(), QList<QByteArray>());
     }
 
     void acceptedSpellingsAndTheirFrames_data()
@@ -161,11 +161,11 @@ private Q_SLOTS:
         QFETCH(int, recLength);
         WindowFixture f;
         SetEntries(f.ui(), entries[0], entries[1], entries[2], entries[3]);
-        f.Click(f.ui().comDoOnce);
+        f.click(f.ui().comDoOnce);
         QVERIFY(f.boxes().boxes.isEmpty());
         QCOMPARE(f.state().RecLength, recLength);
         QCOMPARE(f.comm().RThreshold(), recLength);
-        QVERIFY(f.RequestArrived());
+        QVERIFY(f.requestArrived());
         QCOMPARE(f.sim().received(), QList<QByteArray>{frame});
     }
 
@@ -176,12 +176,12 @@ private Q_SLOTS:
         QVERIFY(f.boxes().boxes.isEmpty());  // start-up says nothing
         QVERIFY(!f.comm().PortOpen());
         QVERIFY(f.state().PortReady);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));
+        QCOMPARE(f.frontImage(), QStringLiteral("imgNotConnected"));
 
         // A bad entry is all that is reported, and the port is not looked at.
         ui.txtFunID->setText(QStringLiteral("x"));
-        f.Click(ui.comDoOnce);
-        QCOMPARE(f.boxes().Texts(), QStringList{kFunction});
+        f.click(ui.comDoOnce);
+        QCOMPARE(f.boxes().texts(), QStringList{kFunction});
         QVERIFY(f.state().PortReady);
 
         ui.txtFunID->setText(QStringLiteral("3"));
@@ -191,11 +191,11 @@ private Q_SLOTS:
         // The message comes first; the link goes down once it is closed.
         BringToFront(ui.imgConnected);
         QString frontWhileOpen;
-        f.boxes().whileOpen = [&] { frontWhileOpen = f.FrontImage(); };
-        f.Click(ui.comDoOnce);
-        QCOMPARE(f.boxes().Texts(), QStringList{kPortClosed});
+        f.boxes().whileOpen = [&] { frontWhileOpen = f.frontImage(); };
+        f.click(ui.comDoOnce);
+        QCOMPARE(f.boxes().texts(), QStringList{kPortClosed});
         QCOMPARE(frontWhileOpen, QStringLiteral("imgConnected"));
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));
+        QCOMPARE(f.frontImage(), QStringLiteral("imgNotConnected"));
         QVERIFY(!f.state().PortReady);
         QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("previous"));
         QVERIFY(ui.txtState->toPlainText().isEmpty());
@@ -207,8 +207,8 @@ private Q_SLOTS:
         // USB adapter delivers its chunks.
         WindowFixture f({QStringLiteral("--split"), QStringLiteral("4:10")});
         const Controls& ui = f.ui();
-        f.Click(ui.comDoOnce);
-        QVERIFY(f.ReplyShown());
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown());
         QCOMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
         QCOMPARE(ui.txtState->toPlainText().size(), 63);
         QCOMPARE(ui.lblErrCounter->text(), QStringLiteral("1"));
@@ -223,8 +223,8 @@ private Q_SLOTS:
             box->setText(QStringLiteral("old"));
         PaintValuesRed(ui);
         SetEntries(ui, QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("3"));
-        f.Click(ui.comDoOnce);
-        QVERIFY(f.ReplyShown());
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown());
         QCOMPARE(ValueTexts(ui),
                  (QStringList{QStringLiteral("old"), QStringLiteral("old"), QStringLiteral("1.0000"),
                               QStringLiteral("-100"), QStringLiteral("2000"), QStringLiteral("old"),
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!ui.txtState->toPlainText().isEmpty());
         QCOMPARE(f.state().CmdType, CmdType::None);
         QCOMPARE(f.state().RecCount, 0);
-        QCOMPARE(f.FrontImage(), QStringLiteral("imgNotConnected"));
+        QCOMPARE(f.frontImage(), QStringLiteral("imgNotConnected"));
         for (QLineEdit* box : ui.txtValue)
             QCOMPARE(box->text(), QStringLiteral("0"));
         QCOMPARE(ui.txtStationID->text(), QStringLiteral("1"));

@@ -157,16 +157,16 @@ private Q_SLOTS:
         ui.lblErrCounter->setText(S("3"));
         f.state().RecCount = 3;
 
-        f.Click(button);
+        f.click(button);
         // What the sim sent first, in the reply box as soon as it is judged.
-        QVERIFY(f.ReplyShown());
+        QVERIFY(f.replyShown());
         const QByteArray sent = f.sim().sent().constFirst();
         const QString shown = ui.txtState->toPlainText();
         QVERIFY2(framing::ReplyText(sent).startsWith(shown) && !shown.isEmpty(), qPrintable(shown));
 
         QCOMPARE(Filled(ui, command), sound ? SoundResult(command) : Untouched(command));
         QCOMPARE(ui.lblErrCounter->text(), sound ? S("4") : S("3"));
-        QCOMPARE(f.FrontImage(), sound ? S("imgConnected") : S("imgNotConnected"));
+        QCOMPARE(f.frontImage(), sound ? S("imgConnected") : S("imgNotConnected"));
         QVERIFY(f.boxes().boxes.isEmpty());
     }
 
@@ -183,10 +183,10 @@ private Q_SLOTS:
         QFETCH(Command, command);
         WindowFixture f({S("--other-device-every"), S("1")});  // answers from address 2
         const Controls& ui = f.ui();
-        f.Click(Prepare(ui, command));
+        f.click(Prepare(ui, command));
         QTRY_COMPARE(Filled(ui, command), (QStringList{S("2"), S("2")}));
         QCOMPARE(ui.lblErrCounter->text(), S("1"));
-        QCOMPARE(f.FrontImage(), S("imgConnected"));
+        QCOMPARE(f.frontImage(), S("imgConnected"));
     }
 
     // No reply at all: nothing to show, count or judge; a read leaves the
@@ -207,14 +207,14 @@ private Q_SLOTS:
         WindowFixture f({S("--no-reply-every"), S("1")});
         const Controls& ui = f.ui();
         QPushButton* button = Prepare(ui, command);
-        f.Click(button);
-        QVERIFY(f.RequestArrived());
+        f.click(button);
+        QVERIFY(f.requestArrived());
         QCOMPARE(f.sim().received().size(), 1);
         QTest::qWait(3 * f.comm().SilenceMs());
         QVERIFY(ui.txtState->toPlainText().isEmpty());
         QCOMPARE(Filled(ui, command), Untouched(command));
         QCOMPARE(ui.lblErrCounter->text(), S("0"));
-        QCOMPARE(f.FrontImage(), front);
+        QCOMPARE(f.frontImage(), front);
     }
 
     // Polling a sensor whose every reply is spoilt: 成功接收 keeps its start
@@ -225,11 +225,11 @@ private Q_SLOTS:
         const Controls& ui = f.ui();
         const QString counterAtStart = ui.lblErrCounter->text();
         QStringList fronts;
-        connect(&f.window().traffic(), &Traffic::ReplyJudged, this, [&] { fronts << f.FrontImage(); });
+        connect(&f.window().traffic(), &Traffic::ReplyJudged, this, [&] { fronts << f.frontImage(); });
         ui.txtTimerSet->setText(S("100"));
-        f.Click(ui.cmdOneM);
+        f.click(ui.cmdOneM);
         QTRY_VERIFY_WITH_TIMEOUT(fronts.size() >= 8, 5000);
-        f.Click(ui.cmdStopOnce);
+        f.click(ui.cmdStopOnce);
         QCOMPARE(ui.lblErrCounter->text(), counterAtStart);
         QCOMPARE(f.state().RecCount, 1);  // as 循环 set it
         QCOMPARE(fronts, QStringList(fronts.size(), S("imgNotConnected")));
@@ -243,11 +243,11 @@ private Q_SLOTS:
         WindowFixture f({S("--bad-crc-every"), S("1"), S("--line-timing")});
         const Controls& ui = f.ui();
         QStringList fronts;
-        connect(&f.window().traffic(), &Traffic::ReplyJudged, this, [&] { fronts << f.FrontImage(); });
+        connect(&f.window().traffic(), &Traffic::ReplyJudged, this, [&] { fronts << f.frontImage(); });
         ui.txtTimerSet->setText(S("50"));
-        f.Click(ui.cmdOneM);
+        f.click(ui.cmdOneM);
         QTRY_VERIFY_WITH_TIMEOUT(Number(ui.lblCounter) >= 20, 5000);
-        f.Click(ui.cmdStopOnce);
+        f.click(ui.cmdStopOnce);
         QVERIFY2(fronts.size() >= 5, qPrintable(QString::number(fronts.size())));
         QCOMPARE(fronts, QStringList(fronts.size(), S("imgNotConnected")));
     }
@@ -258,8 +258,8 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const Controls& ui = f.ui();
-        f.Click(ui.comDoOnce);
-        QVERIFY(f.ReplyShown());
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown());
         QCOMPARE(ui.txtValue[0]->text(), S("400"));
         QCOMPARE(ui.lblErrCounter->text(), S("1"));
         ui.txtValue[0]->setText(S("old"));
@@ -267,10 +267,10 @@ private Q_SLOTS:
         // The sim answers a request it did not see as such: the tool's read
         // sent once more by hand, past the window.
         f.comm().Output(QByteArray::fromHex("010300000008440C"));
-        QVERIFY(f.ReplyShown(1));
+        QVERIFY(f.replyShown(1));
         QCOMPARE(ui.txtValue[0]->text(), S("400"));
         QCOMPARE(ui.lblErrCounter->text(), S("2"));
-        QCOMPARE(f.FrontImage(), S("imgConnected"));
+        QCOMPARE(f.frontImage(), S("imgConnected"));
     }
 
     // A reply whose first bytes already reach the threshold of a write (6 of
@@ -280,10 +280,10 @@ private Q_SLOTS:
         WindowFixture f({S("--split"), S("6:15")});
         const Controls& ui = f.ui();
         QPushButton* button = Prepare(ui, Command::Write);
-        f.Click(button);
-        QVERIFY(f.ReplyShown());
+        f.click(button);
+        QVERIFY(f.replyShown());
         QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(Bytes(framing::ParameterWriteFrame(0, 15000))));
-        QCOMPARE(f.FrontImage(), S("imgConnected"));
+        QCOMPARE(f.frontImage(), S("imgConnected"));
         QCOMPARE(ui.lblErrCounter->text(), S("1"));
     }
 
@@ -294,20 +294,20 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const Controls& ui = f.ui();
-        f.Click(ui.comDoOnce);
-        QVERIFY(f.ReplyShown());
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown());
         // An address read past the window: its 7 bytes stay below the read's
         // threshold of 21 and wait.
         f.comm().Output(Bytes(framing::AddressReadFrame()));
         QTRY_COMPARE(f.comm().InBufferCount(), 7);
         QTRY_COMPARE(f.sim().sent().size(), 2);
         ui.txtValue[0]->setText(S("old"));
-        f.Click(ui.comDoOnce);
-        QVERIFY(f.ReplyShown(2));
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown(2));
         QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
         QCOMPARE(ui.txtValue[0]->text(), S("400"));
         QCOMPARE(ui.lblErrCounter->text(), S("2"));
-        QCOMPARE(f.FrontImage(), S("imgConnected"));
+        QCOMPARE(f.frontImage(), S("imgConnected"));
     }
 
     // A reply handler that runs late finds the next bytes already in the
@@ -321,19 +321,19 @@ private Q_SLOTS:
         // The window's handler, held until the sim has sent everything.
         QObject::disconnect(&f.comm(), &SerialControl::OnComm, &f.window(), nullptr);
         connect(&f.comm(), &SerialControl::OnComm, this, [&] {
-            const QDeadlineTimer deadline(WindowFixture::Patience(5000));
+            const QDeadlineTimer deadline(WindowFixture::patience(5000));
             while (f.sim().sent().isEmpty() && !deadline.hasExpired())
                 QThread::msleep(2);
             ReplyHandler(f.context());
         });
-        f.Click(ui.comDoOnce);
-        QVERIFY(f.ReplyShown());
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown());
         QTest::qWait(3 * f.comm().SilenceMs());
         // (On a machine too slow for the 100 ms the random bytes are part of the reply.)
         QVERIFY2(ui.txtState->toPlainText().startsWith(framing::ReplyText(kDefaultReply)),
                  qPrintable(ui.txtState->toPlainText()));
         QCOMPARE(ui.lblErrCounter->text(), S("1"));
-        QCOMPARE(f.FrontImage(), S("imgConnected"));
+        QCOMPARE(f.frontImage(), S("imgConnected"));
         QCOMPARE(f.comm().InBufferCount(), 0);
     }
 
@@ -346,8 +346,8 @@ private Q_SLOTS:
         f.state().RecCount = kMax - 1;
         for (int read = 0; read < 2; ++read) {
             const qsizetype sent = f.sim().sent().size();
-            f.Click(ui.comDoOnce);
-            QVERIFY(f.ReplyShown(sent));
+            f.click(ui.comDoOnce);
+            QVERIFY(f.replyShown(sent));
             QCOMPARE(f.state().RecCount, kMax);
             QCOMPARE(ui.lblErrCounter->text(), S("2147483647"));
         }
@@ -359,14 +359,14 @@ private Q_SLOTS:
     {
         WindowFixture f;
         const Controls& ui = f.ui();
-        f.Click(ui.comDoOnce);
-        QVERIFY(f.ReplyShown());
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown());
         f.sim().kill();
         QTRY_COMPARE(f.comm().CommEvent(), int(SerialControl::comEventDeviceLost));
         QVERIFY(!f.comm().PortOpen());
         QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
         QCOMPARE(ui.lblErrCounter->text(), S("1"));
-        QCOMPARE(f.FrontImage(), S("imgConnected"));
+        QCOMPARE(f.frontImage(), S("imgConnected"));
     }
 
     // A read is written, then shown; the other requests are shown, then
@@ -394,13 +394,13 @@ private Q_SLOTS:
             shownWhenWritten << ui.txtCommand->toPlainText();
             written << Bytes(request.frame);
         });
-        f.Click(button);
+        f.click(button);
         const framing::Frame frame = RequestOf(command);
         const QString text = framing::FrameText(frame);
         QCOMPARE(written, QList<QByteArray>{Bytes(frame)});
         QCOMPARE(ui.txtCommand->toPlainText(), text);
         QCOMPARE(shownWhenWritten, QStringList{shownFirst ? text : S("previous")});
-        QVERIFY(f.RequestArrived());
+        QVERIFY(f.requestArrived());
         QCOMPARE(f.sim().received(), written);
     }
 
@@ -438,8 +438,8 @@ private Q_SLOTS:
                     verdicts << framing::VerdictName(judgement);
                     texts << static_cast<int>(decoding.writes.size());
                 });
-        f.Click(f.ui().comDoOnce);
-        QVERIFY(f.ReplyShown());
+        f.click(f.ui().comDoOnce);
+        QVERIFY(f.replyShown());
         QCOMPARE(written, QList<QByteArray>{kDefaultRead});
         QCOMPARE(judgedRequests, QList<QByteArray>{kDefaultRead});
         QCOMPARE(replies, QList<QByteArray>{f.sim().sent().constFirst()});

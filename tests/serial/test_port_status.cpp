@@ -92,22 +92,22 @@ private Q_SLOTS:
     void facts()
     {
         Pty pty;
-        QVERIFY(pty.IsOpen());
+        QVERIFY(pty.isOpen());
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString link = dir.filePath(QStringLiteral("usb-adapter-if00-port0"));
-        QVERIFY(QFile::link(pty.SlavePath(), link));
+        QVERIFY(QFile::link(pty.slavePath(), link));
         const QString plain = dir.filePath(QStringLiteral("plain"));
         QFile file(plain);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
 
-        const DeviceFacts direct = FactsOf(pty.SlavePath());
-        QCOMPARE(direct.canonical, pty.SlavePath());
+        const DeviceFacts direct = FactsOf(pty.slavePath());
+        QCOMPARE(direct.canonical, pty.slavePath());
         QVERIFY(direct.characterDevice);
         QVERIFY(!direct.accessDenied);  // made by this user
         const DeviceFacts linked = FactsOf(link);
-        QCOMPARE(linked.canonical, pty.SlavePath());
+        QCOMPARE(linked.canonical, pty.slavePath());
         QVERIFY(linked.characterDevice);
         QVERIFY(!FactsOf(plain).characterDevice);
         const DeviceFacts missing = FactsOf(dir.filePath(QStringLiteral("none")));
@@ -133,22 +133,22 @@ private Q_SLOTS:
     void heldByAnotherProgramIsNoPermissionProblem()
     {
         Pty pty;
-        QVERIFY(pty.IsOpen());
+        QVERIFY(pty.isOpen());
         QProcess holder;
-        holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/serial_port_holder"), {pty.SlavePath()});
+        holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/serial_port_holder"), {pty.slavePath()});
         QVERIFY2(holder.waitForReadyRead(10000), holder.readAllStandardError().constData());
         QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
 
-        QSerialPort direct(pty.SlavePath());
+        QSerialPort direct(pty.slavePath());
         QVERIFY(!direct.open(QIODevice::ReadWrite));
         QCOMPARE(direct.error(), QSerialPort::PermissionError);
 
         QTest::failOnWarning(QRegularExpression(QStringLiteral("dialout|permission")));
-        qputenv("CO2TOOL_COM9", pty.SlavePath().toLocal8Bit());
+        qputenv("CO2TOOL_COM9", pty.slavePath().toLocal8Bit());
         SerialControl control;
         QVERIFY(control.setCommPort(9));
         QVERIFY(!control.setPortOpen(true));
-        ReportRefusedOpen(pty.SlavePath(), QSerialPort::PermissionError);
+        ReportRefusedOpen(pty.slavePath(), QSerialPort::PermissionError);
         qunsetenv("CO2TOOL_COM9");
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(10000));

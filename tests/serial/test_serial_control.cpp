@@ -46,7 +46,7 @@ double CpuSeconds()
 speed_t LineSpeed(const Pty& pty)
 {
     termios t{};
-    if (tcgetattr(pty.MasterFd(), &t) != 0)
+    if (tcgetattr(pty.masterFd(), &t) != 0)
         return B0;
     return cfgetospeed(&t);
 }
@@ -55,7 +55,7 @@ speed_t LineSpeed(const Pty& pty)
 int ReadMinimumOf(const Pty& pty)
 {
     termios t{};
-    if (tcgetattr(pty.MasterFd(), &t) != 0)
+    if (tcgetattr(pty.masterFd(), &t) != 0)
         return -1;
     return t.c_cc[VMIN];
 }
@@ -77,7 +77,7 @@ bool WritePaced(Pty& pty, const QByteArray& bytes, int piece, int gapMs)
     for (qsizetype at = 0; at < bytes.size(); at += piece) {
         if (at > 0)
             QTest::qWait(gapMs);
-        if (!pty.Write(bytes.mid(at, piece)))
+        if (!pty.write(bytes.mid(at, piece)))
             return false;
     }
     return true;
@@ -93,10 +93,10 @@ struct Line {
             events.append(control.CommEvent());
             eventMs.append(clock.elapsed());
         });
-        PointPortAt(pty.SlavePath());
+        PointPortAt(pty.slavePath());
         control.setCommPort(kPort);
     }
-    bool Open() { return pty.IsOpen() && control.setPortOpen(true); }
+    bool Open() { return pty.isOpen() && control.setPortOpen(true); }
 
     // As a request does: receive events on, the reply of this shape awaited.
     void Await(int length, int function)
@@ -191,7 +191,7 @@ private Q_SLOTS:
         line.control.setRThreshold(setAfterArrival ? 0 : threshold);
         int waiting = 0;
         for (qsizetype i = 0; i < chunks.size(); ++i) {
-            QVERIFY(line.pty.Write(chunks[i]));
+            QVERIFY(line.pty.write(chunks[i]));
             waiting += int(chunks[i].size());
             QTRY_COMPARE_WITH_TIMEOUT(line.control.InBufferCount(), waiting, kArrivalMs);
             Settle();
@@ -310,11 +310,11 @@ private Q_SLOTS:
         line.Await(21, 3);
         switch (ending) {
         case Ending::WholeReply:
-            QVERIFY(line.pty.Write(ReadReply()));
+            QVERIFY(line.pty.write(ReadReply()));
             QTRY_COMPARE(line.events.size(), 1);
             break;
         case Ending::CutReply:
-            QVERIFY(line.pty.Write(ReadReply().left(3)));
+            QVERIFY(line.pty.write(ReadReply().left(3)));
             QTRY_COMPARE(line.events.size(), 1);
             break;
         case Ending::NeverBegun:
@@ -332,7 +332,7 @@ private Q_SLOTS:
         Settle();
         line.events.clear();
 
-        QVERIFY(line.pty.Write(Hex("A5")));
+        QVERIFY(line.pty.write(Hex("A5")));
         QTRY_COMPARE(line.events.size(), 1);
         QCOMPARE(line.control.Input(), Hex("A5"));
     }
@@ -344,7 +344,7 @@ private Q_SLOTS:
         Line line;
         QVERIFY(line.Open());
         line.Await(21, 3);
-        QVERIFY(line.pty.Write(ReadReply().left(12)));
+        QVERIFY(line.pty.write(ReadReply().left(12)));
         QTRY_COMPARE(line.control.InBufferCount(), 12);
         QCOMPARE(ReadMinimumOf(line.pty), 21 - 12);
 
@@ -355,7 +355,7 @@ private Q_SLOTS:
         QVERIFY(line.events.isEmpty());
 
         const QByteArray exception = Sealed(Hex("018302"));
-        QVERIFY(line.pty.Write(exception));
+        QVERIFY(line.pty.write(exception));
         QTRY_COMPARE(line.events.size(), 1);
         QCOMPARE(line.control.Input(), exception);
     }
@@ -366,9 +366,9 @@ private Q_SLOTS:
         Line line;
         QVERIFY(line.Open());
         line.Await(21, 3);
-        QVERIFY(line.pty.Write(ReadReply().left(8)));
+        QVERIFY(line.pty.write(ReadReply().left(8)));
         QTRY_COMPARE(line.control.InBufferCount(), 8);
-        line.pty.CloseMaster();
+        line.pty.closeMaster();
         QTRY_VERIFY(!line.control.PortOpen());
         QTRY_VERIFY(line.events.contains(int(SerialControl::comEventDeviceLost)));
     }
@@ -379,7 +379,7 @@ private Q_SLOTS:
         Line line;
         QVERIFY(line.Open());
         line.Await(21, 3);
-        QVERIFY(line.pty.Write(ReadReply().left(3)));
+        QVERIFY(line.pty.write(ReadReply().left(3)));
         QTRY_COMPARE(line.control.InBufferCount(), 3);
         QVERIFY(line.events.isEmpty());
     }
@@ -391,7 +391,7 @@ private Q_SLOTS:
         const QList<QByteArray> chunks{Hex("0103"), Hex("10019000"), Hex("0027"), Pattern(300, 3)};
         QByteArray all;
         for (const QByteArray& chunk : chunks) {
-            QVERIFY(line.pty.Write(chunk));
+            QVERIFY(line.pty.write(chunk));
             all += chunk;
             QTRY_COMPARE_WITH_TIMEOUT(line.control.InBufferCount(), int(all.size()), kArrivalMs);
         }
@@ -414,7 +414,7 @@ private Q_SLOTS:
         QVERIFY(line.Open());
         line.control.setRThreshold(1);
         const QByteArray stale = Pattern(200, 5);
-        QVERIFY(line.pty.Write(stale));
+        QVERIFY(line.pty.write(stale));
         if (letArrive)
             QTRY_COMPARE_WITH_TIMEOUT(line.control.InBufferCount(), int(stale.size()), kArrivalMs);
         line.control.setInBufferCount(0);
@@ -422,7 +422,7 @@ private Q_SLOTS:
         line.events.clear();
 
         // The next bytes are the only ones that ever show up.
-        QVERIFY(line.pty.Write(Hex("AA")));
+        QVERIFY(line.pty.write(Hex("AA")));
         QTRY_COMPARE_WITH_TIMEOUT(line.events.size(), 1, kArrivalMs);
         QCOMPARE(line.control.Input(), Hex("AA"));
         Settle();
@@ -451,7 +451,7 @@ private Q_SLOTS:
             QVERIFY(line.control.Output(bytes));
             all += bytes;
         }
-        QCOMPARE(line.pty.Read(all.size()), all);
+        QCOMPARE(line.pty.read(all.size()), all);
     }
 
     void settingsString_data()
@@ -525,7 +525,7 @@ private Q_SLOTS:
         QProcess holder;
         if (held) {
             holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/serial_port_holder"),
-                         {line.pty.SlavePath()});
+                         {line.pty.slavePath()});
             QVERIFY2(holder.waitForReadyRead(10000), holder.readAllStandardError().constData());
             QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
         } else {
@@ -561,14 +561,14 @@ private Q_SLOTS:
         Line line;
         QVERIFY(line.Open());
         if (!unread.isEmpty()) {
-            QVERIFY(line.pty.Write(unread));
+            QVERIFY(line.pty.write(unread));
             QTRY_COMPARE_WITH_TIMEOUT(line.control.InBufferCount(), int(unread.size()), kArrivalMs);
         }
         line.control.setRThreshold(1);
         Settle();
         line.events.clear();
 
-        line.pty.CloseMaster();
+        line.pty.closeMaster();
         QTRY_VERIFY(!line.control.PortOpen());
         QTRY_COMPARE_WITH_TIMEOUT(line.events.size(), 1, kArrivalMs);
         QCOMPARE(line.events.first(), int(SerialControl::comEventDeviceLost));
@@ -621,7 +621,7 @@ private Q_SLOTS:
             deepest = std::max(deepest, ++depth);
             got.append(line.control.Input());
             if (got.size() == 1) {
-                line.pty.Write(second);
+                line.pty.write(second);
                 QEventLoop loop;
                 QTimer poll;
                 const QDeadlineTimer deadline(10000);
@@ -640,7 +640,7 @@ private Q_SLOTS:
             --depth;
         });
 
-        QVERIFY(line.pty.Write(inputs.first()));
+        QVERIFY(line.pty.write(inputs.first()));
         QTRY_COMPARE_WITH_TIMEOUT(got.size(), inputs.size(), kArrivalMs);
         Settle();
         QCOMPARE(got, inputs);
@@ -658,13 +658,13 @@ private Q_SLOTS:
         QVERIFY(line.Open());
         const QByteArray flood = Pattern(4 * kReceiveBufferCap, 7);
 
-        QVERIFY(line.pty.Write(flood));
+        QVERIFY(line.pty.write(flood));
         QTRY_COMPARE(line.control.InBufferCount(), kReceiveBufferCap);
         Settle();
         QCOMPARE(line.events, QList<int>{SerialControl::comEventRxOver});
         QCOMPARE(line.control.Input(), flood.left(kReceiveBufferCap));
 
-        QVERIFY(line.pty.Write(Pattern(4 * kReceiveBufferCap, 13)));
+        QVERIFY(line.pty.write(Pattern(4 * kReceiveBufferCap, 13)));
         QTRY_COMPARE(line.control.InBufferCount(), kReceiveBufferCap);
         Settle();
         QCOMPARE(line.control.InBufferCount(), kReceiveBufferCap);

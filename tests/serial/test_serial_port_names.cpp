@@ -125,23 +125,23 @@ private Q_SLOTS:
     void eachOpenLooksAgain()
     {
         Pty adapter;
-        QVERIFY(adapter.IsOpen());
+        QVERIFY(adapter.isOpen());
         SerialControl control;
         QVERIFY(control.setCommPort(1));
         QCOMPARE(control.DeviceName(), QStringLiteral("/dev/ttyS0"));
 
-        gPlugged = {Adapter(adapter.SlavePath())};
+        gPlugged = {Adapter(adapter.slavePath())};
         QVERIFY(control.setPortOpen(true));
         QVERIFY(control.Output("\x01\x03"));
-        QCOMPARE(adapter.Read(2), QByteArray("\x01\x03"));
+        QCOMPARE(adapter.read(2), QByteArray("\x01\x03"));
         control.setPortOpen(false);
 
         Pty other;
-        QVERIFY(other.IsOpen());
-        QVERIFY(WritePortsFile("COM1=" + other.SlavePath().toUtf8() + "\n"));
+        QVERIFY(other.isOpen());
+        QVERIFY(WritePortsFile("COM1=" + other.slavePath().toUtf8() + "\n"));
         QVERIFY(control.setPortOpen(true));
         QVERIFY(control.Output("\x05"));
-        QCOMPARE(other.Read(1), QByteArray("\x05"));
+        QCOMPARE(other.read(1), QByteArray("\x05"));
         control.setPortOpen(false);
 
         QFile::remove(PortsFile());

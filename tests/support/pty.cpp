@@ -51,19 +51,19 @@ Pty::Pty()
 
 Pty::~Pty()
 {
-    CloseMaster();
+    closeMaster();
     if (slave_ >= 0)
         ::close(slave_);
 }
 
-void Pty::CloseMaster()
+void Pty::closeMaster()
 {
     if (master_ >= 0)
         ::close(master_);
     master_ = -1;
 }
 
-bool Pty::Write(const QByteArray& bytes, int timeoutMs)
+bool Pty::write(const QByteArray& bytes, int timeoutMs)
 {
     qsizetype done = 0;
     QDeadlineTimer deadline(timeoutMs);
@@ -85,7 +85,7 @@ bool Pty::Write(const QByteArray& bytes, int timeoutMs)
     return done == bytes.size();
 }
 
-QByteArray Pty::Read(qsizetype count, int timeoutMs)
+QByteArray Pty::read(qsizetype count, int timeoutMs)
 {
     QByteArray got;
     QDeadlineTimer deadline(timeoutMs);

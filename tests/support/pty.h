@@ -6,7 +6,7 @@
 
 // A pseudo-terminal pair for tests: the code under test opens the slave device
 // by its path, the test plays the other end of the line on the master.
-// Read and Write keep the Qt event loop running while they wait,
+// read() and write() keep the Qt event loop running while they wait,
 // so the other end gets to read and write meanwhile.
 class Pty {
 public:
@@ -15,18 +15,18 @@ public:
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
-    bool IsOpen() const { return master_ >= 0; }
-    QString SlavePath() const { return slavePath_; }
-    int MasterFd() const { return master_; }
+    bool isOpen() const { return master_ >= 0; }
+    QString slavePath() const { return slavePath_; }
+    int masterFd() const { return master_; }
 
     // Writes every byte; false on an error or when the other end stops reading
     // for timeoutMs.
-    bool Write(const QByteArray& bytes, int timeoutMs = 10000);
+    bool write(const QByteArray& bytes, int timeoutMs = 10000);
     // Reads until count bytes have come or timeoutMs has passed; returns what came.
-    QByteArray Read(qsizetype count, int timeoutMs = 10000);
+    QByteArray read(qsizetype count, int timeoutMs = 10000);
 
     // The line goes away, as when the other device is unplugged.
-    void CloseMaster();
+    void closeMaster();
 
 private:
     int master_ = -1;

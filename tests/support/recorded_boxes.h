@@ -22,7 +22,7 @@ public:
             whileOpen();
     }
 
-    QStringList Texts() const
+    QStringList texts() const
     {
         QStringList out;
         for (const Box& b : boxes)

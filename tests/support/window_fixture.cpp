@@ -60,7 +60,7 @@ WindowFixture::~WindowFixture()
     qunsetenv("CO2TOOL_COM1");
 }
 
-QString WindowFixture::FrontImage() const
+QString WindowFixture::frontImage() const
 {
     QString front;
     for (QObject* child : window_->ui().Picture2->children()) {
@@ -71,12 +71,12 @@ QString WindowFixture::FrontImage() const
     return front;
 }
 
-void WindowFixture::Click(QPushButton* button)
+void WindowFixture::click(QPushButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-QList<QByteArray> WindowFixture::ReceivedBeforeNextRead()
+QList<QByteArray> WindowFixture::receivedBeforeNextRead()
 {
     const Controls& c = ui();
     for (auto [box, text] : {std::pair{c.txtStationID, "1"}, {c.txtFunID, "3"}, {c.txtStartID, "0"},
@@ -84,8 +84,8 @@ QList<QByteArray> WindowFixture::ReceivedBeforeNextRead()
         box->setText(QString::fromLatin1(text));
     c.txtState->clear();
     const qsizetype sentBefore = sim_->sent().size();
-    Click(c.comDoOnce);
-    if (!ReplyShown(sentBefore))
+    click(c.comDoOnce);
+    if (!replyShown(sentBefore))
         return {QByteArray("no reply to the check read")};
     QList<QByteArray> received = sim_->received();
     if (!received.isEmpty())
@@ -93,20 +93,20 @@ QList<QByteArray> WindowFixture::ReceivedBeforeNextRead()
     return received;
 }
 
-bool WindowFixture::ReplyShown(qsizetype sentBefore)
+bool WindowFixture::replyShown(qsizetype sentBefore)
 {
     const QPlainTextEdit* shown = ui().txtState;
-    return RunUntil([&] { return sim_->sent().size() > sentBefore; }, Patience(kSimAnswerMs))
-           && RunUntil([&] { return !shown->toPlainText().isEmpty(); }, Patience(kShownMs));
+    return RunUntil([&] { return sim_->sent().size() > sentBefore; }, patience(kSimAnswerMs))
+           && RunUntil([&] { return !shown->toPlainText().isEmpty(); }, patience(kShownMs));
 }
 
-bool WindowFixture::RequestArrived(qsizetype before)
+bool WindowFixture::requestArrived(qsizetype before)
 {
     return RunUntil([&] { return sim_->received().size() + sim_->dropped().size() > before; },
-                    Patience(kSimAnswerMs));
+                    patience(kSimAnswerMs));
 }
 
-int WindowFixture::Patience(int ms)
+int WindowFixture::patience(int ms)
 {
     return failedBefore ? std::min(ms, kAfterFailureMs) : ms;
 }

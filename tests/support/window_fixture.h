@@ -30,31 +30,31 @@ public:
 
     // The image of the link indicator in front: the last of the three among
     // Picture2's children.
-    QString FrontImage() const;
+    QString frontImage() const;
 
-    void Click(QPushButton* button);
+    void click(QPushButton* button);
 
     // Sends a default read and waits for its reply, so that everything the
     // sim received before it has surely arrived. Returns the frames the sim
     // received before that read.
-    QList<QByteArray> ReceivedBeforeNextRead();
+    QList<QByteArray> receivedBeforeNextRead();
 
     // Waits until the sim has sent more than `sentBefore` replies and the
     // reply box shows one (every request clears it). The sim answers within
     // milliseconds whatever the tool does with the answer, so only that wait
     // is long: a window that never shows the reply fails within a second.
-    bool ReplyShown(qsizetype sentBefore = 0);
+    bool replyShown(qsizetype sentBefore = 0);
 
     // Waits until the sim has taken in more than `before` frames, those with a
     // good CRC (received) and those it threw away (dropped) alike, so that a
     // wrong request is compared at once rather than waited for.
-    bool RequestArrived(qsizetype before = 0);
+    bool requestArrived(qsizetype before = 0);
 
     // How long a wait for something that comes at once may last: `ms`, or a
     // fraction of a second once a test function of this run has failed, so
     // that the rows failing after the first cost no more time than they tell.
     // Not for waits that a test measures out (polling for a number of ticks).
-    static int Patience(int ms);
+    static int patience(int ms);
 
 private:
     std::unique_ptr<SimProcess> sim_;

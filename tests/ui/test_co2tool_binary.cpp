@@ -172,9 +172,9 @@ private Q_SLOTS:
         QFETCH(QStringList, missing);
         Pty first;
         Pty second;
-        QVERIFY(first.IsOpen() && second.IsOpen());
+        QVERIFY(first.isOpen() && second.isOpen());
         const auto fill = [&](QString text) {
-            return text.replace("%1", first.SlavePath()).replace("%2", second.SlavePath());
+            return text.replace("%1", first.slavePath()).replace("%2", second.slavePath());
         };
 
         QTemporaryDir config;
@@ -211,14 +211,14 @@ private Q_SLOTS:
     void listPortsWithABadFileLine()
     {
         Pty pty;
-        QVERIFY(pty.IsOpen());
+        QVERIFY(pty.isOpen());
         QTemporaryDir config;
         QVERIFY(config.isValid());
         const QString path = config.filePath(QStringLiteral("co2tool/ports"));
-        QVERIFY(WriteFile(path, "COM1=" + pty.SlavePath().toUtf8() + "\nCOM26=/dev/ttyUSB0\n"));
+        QVERIFY(WriteFile(path, "COM1=" + pty.slavePath().toUtf8() + "\nCOM26=/dev/ttyUSB0\n"));
         const Run run = RunTool({QStringLiteral("--list-ports")}, NoDisplay(config.path()));
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.out.split(u'\n').contains(QStringLiteral("COM1  ") + pty.SlavePath()), qPrintable(run.out));
+        QVERIFY2(run.out.split(u'\n').contains(QStringLiteral("COM1  ") + pty.slavePath()), qPrintable(run.out));
         QCOMPARE(run.err, path + QStringLiteral(":2: not COMn=DEVICE (n 1-25), line ignored\n"));
     }
 
@@ -305,8 +305,8 @@ private Q_SLOTS:
     void permissionRefusedNamesTheRemedy()
     {
         Pty pty;
-        QVERIFY(pty.IsOpen());
-        QCOMPARE(::chmod(QFile::encodeName(pty.SlavePath()).constData(), 0), 0);
+        QVERIFY(pty.isOpen());
+        QCOMPARE(::chmod(QFile::encodeName(pty.slavePath()).constData(), 0), 0);
         QTemporaryDir config;
         QVERIFY(config.isValid());
         QProcessEnvironment environment = NoDisplay(config.path());
@@ -335,11 +335,11 @@ private Q_SLOTS:
             });
         }
         tool.setReadChannel(QProcess::StandardError);
-        tool.start(program, {QStringLiteral("--port"), QStringLiteral("COM1=") + pty.SlavePath()});
+        tool.start(program, {QStringLiteral("--port"), QStringLiteral("COM1=") + pty.slavePath()});
         QVERIFY2(tool.waitForStarted(kWaitMs), qPrintable(tool.errorString()));
         const QString expected = QStringLiteral("co2tool: no permission to open %1: add yourself to the group dialout "
                                                 "(sudo adduser $USER dialout), then log in again")
-                                     .arg(pty.SlavePath());
+                                     .arg(pty.slavePath());
         QString err;
         const QDeadlineTimer deadline(kWaitMs);
         while (!err.contains(expected) && tool.state() == QProcess::Running && !deadline.hasExpired()) {

@@ -125,8 +125,8 @@ private Q_SLOTS:
         SimProcess sim;
         QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
         Pty adapter;
-        QVERIFY(adapter.IsOpen());
-        gPlugged = {Adapter(adapter.SlavePath())};
+        QVERIFY(adapter.isOpen());
+        gPlugged = {Adapter(adapter.slavePath())};
         qputenv("CO2TOOL_COM1", "/dev/co2tool-no-such-device");
         const ParsedCommandLine parsed = ParseCommandLine(
             {QStringLiteral("co2tool"), QStringLiteral("--port"), QStringLiteral("COM1=") + sim.devicePath()});
@@ -143,7 +143,7 @@ private Q_SLOTS:
         window.ui().Combo1->showPopup();
         QCOMPARE(Tooltip(window.ui().Combo1, 0), sim.devicePath());
         // The adapter takes the first entry left free.
-        QCOMPARE(Tooltip(window.ui().Combo1, 1), adapter.SlavePath() + QStringLiteral(" — FT232R USB UART"));
+        QCOMPARE(Tooltip(window.ui().Combo1, 1), adapter.slavePath() + QStringLiteral(" — FT232R USB UART"));
         window.ui().Combo1->hidePopup();
     }
 
@@ -164,18 +164,18 @@ private Q_SLOTS:
         list->hidePopup();
 
         Pty adapter;
-        QVERIFY(adapter.IsOpen());
-        gPlugged = {Adapter(adapter.SlavePath())};
+        QVERIFY(adapter.isOpen());
+        gPlugged = {Adapter(adapter.slavePath())};
         QCOMPARE(Tooltip(list, 1), QStringLiteral("/dev/ttyS1 — 不存在"));  // until the list opens again
         list->showPopup();
-        QCOMPARE(Tooltip(list, 1), adapter.SlavePath() + QStringLiteral(" — FT232R USB UART"));
+        QCOMPARE(Tooltip(list, 1), adapter.slavePath() + QStringLiteral(" — FT232R USB UART"));
         QCOMPARE(Tooltip(list, 0), sim.devicePath());
         list->hidePopup();
 
         Choose(list, 1);
         QVERIFY(window.MSComm1().PortOpen());
         QTest::mouseClick(window.ui().comDoOnce, Qt::LeftButton);
-        QCOMPARE(adapter.Read(8), Hex("01 03 00 00 00 08 44 0C"));
+        QCOMPARE(adapter.read(8), Hex("01 03 00 00 00 08 44 0C"));
 
         gPlugged.clear();
         list->showPopup();

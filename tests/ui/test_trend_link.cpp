@@ -72,7 +72,7 @@ private Q_SLOTS:
         f.ui().txtDataLength->setText(count);
         for (int i = 0; i < 2; ++i) {
             const qsizetype before = f.sim().sent().size();
-            f.Click(f.ui().comDoOnce);
+            f.click(f.ui().comDoOnce);
             QTRY_VERIFY(f.sim().sent().size() > before && !f.ui().txtState->toPlainText().isEmpty());
         }
         QVERIFY(!link.Window());
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(AlarmPoints(*link.Window()) > 0, alarm);
 
         // Once open, further readings go straight to it.
-        f.Click(f.ui().comDoOnce);
+        f.click(f.ui().comDoOnce);
         QTRY_COMPARE(SavedRows(*link.Window()).size(), rows.isEmpty() ? 0 : 3);
     }
 };
