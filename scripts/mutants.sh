@@ -8,10 +8,10 @@
 #
 # Usage: bash scripts/mutants.sh [ID...]      (no ID: every row)
 #
-# A developer tool, not part of .ci/run: the whole table takes about 15 to 20
-# minutes on 15 cores (the first build of the scratch copy another minute).
-# The working tree is never touched; the scratch copy takes whatever is in it,
-# committed or not. Exit status 0 when every mutant was killed.
+# A developer tool, not part of .ci/run: the whole table takes about 16
+# minutes on 15 cores (the first build of the scratch copy about a minute more).
+# The working tree is never touched; the scratch copy takes its files as they
+# are, committed or not. Exit status 0 when every mutant was killed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
