@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     // The tool's own program, built beside the benchmarks; CO2TOOL_PROGRAM overrides.
     QString program = qEnvironmentVariable("CO2TOOL_PROGRAM");
     if (program.isEmpty())
-        program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/ui/co2tool");
+        program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/co2tool");
 
     SimProcess sim;
     if (!sim.isRunning()) {
