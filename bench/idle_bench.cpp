@@ -105,7 +105,8 @@ long InactiveWindowWakeups(int seconds, int settleMs, bool* portOpen)
         const long before = VoluntaryOfThread(pid, mainTid);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         wakeups = VoluntaryOfThread(pid, mainTid) - before;
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
     QCoreApplication::exec();
     counter.join();

@@ -84,8 +84,7 @@ public:
         }
         // Raw rectangles: one event for each drawing, with its place, nothing
         // to acknowledge.
-        xcb_damage_create(connection_, xcb_generate_id(connection_), window_,
-                          XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        xcb_damage_create(connection_, xcb_generate_id(connection_), window_, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         last_ = ReadRegion();
         if (last_.empty()) {
             *error = QStringLiteral("cannot read the window's pixels");
@@ -294,8 +293,8 @@ int main(int argc, char** argv)
 
     QLabel* counter = w.ui().lblErrCounter;
     const qreal ratio = w.devicePixelRatio();
-    const QRect region(QRectF(QPointF(counter->mapTo(&w, QPoint(0, 0))) * ratio, QSizeF(counter->size()) * ratio)
-                           .toAlignedRect());
+    const QRect region(
+        QRectF(QPointF(counter->mapTo(&w, QPoint(0, 0))) * ratio, QSizeF(counter->size()) * ratio).toAlignedRect());
     PixelWatch watch(static_cast<xcb_window_t>(w.winId()), region);
     QString error;
     if (!watch.Start(&error)) {

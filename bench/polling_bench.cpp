@@ -152,8 +152,9 @@ int main(int argc, char** argv)
         // What ReplyHandler read is what it showed in txtState; only a sound
         // 8-register reply reaches the value boxes.
         const QByteArray reply = QByteArray::fromHex(w.ui().txtState->toPlainText().toLatin1());
-        const auto verdict = framing::JudgeReply(framing::RequestKind::RegisterRead,
-                                                 framing::RegisterReadFrame(1, 3, 0, 8), reply).verdict;
+        const auto verdict =
+            framing::JudgeReply(framing::RequestKind::RegisterRead, framing::RegisterReadFrame(1, 3, 0, 8), reply)
+                .verdict;
         if (reply.size() != kReadReplyLength || verdict != framing::Verdict::Sound)
             return;
         displayTimes.push_back(MonotonicMs());
@@ -217,13 +218,15 @@ int main(int argc, char** argv)
     Print(s, "replies_sent", static_cast<double>(tx.size()));
     Print(s, "receive_events", static_cast<double>(receiveEvents));
     Print(s, "replies_decoded", static_cast<double>(displayTimes.size()));
-    Print(s, "decoded_per_request", rx.empty() ? 0 : static_cast<double>(displayTimes.size()) / static_cast<double>(rx.size()));
+    Print(s, "decoded_per_request",
+          rx.empty() ? 0 : static_cast<double>(displayTimes.size()) / static_cast<double>(rx.size()));
     Print(s, "tick_period_median", Median(periods), "ms");
     Print(s, "tick_period_p99", Percentile(periods, 99), "ms");
     Print(s, "cpu_per_1000_polls", rx.empty() ? 0 : cpuMs * 1000.0 / static_cast<double>(rx.size()), "ms");
     Print(s, "wakeups_per_poll", rx.empty() ? 0 : static_cast<double>(wakeups) / static_cast<double>(rx.size()));
     if (countPaints)
-        Print(s, "paints_per_poll", rx.empty() ? 0 : static_cast<double>(paintCounter.paints) / static_cast<double>(rx.size()));
+        Print(s, "paints_per_poll",
+              rx.empty() ? 0 : static_cast<double>(paintCounter.paints) / static_cast<double>(rx.size()));
     Print(s, "reply_to_display_samples", static_cast<double>(replyToDisplay.size()));
     Print(s, "reply_to_display_unmatched", static_cast<double>(unmatched));
     Print(s, "reply_to_display_median", Median(replyToDisplay), "ms");

@@ -75,9 +75,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the window did not come up with COM1 open\n");
         return 1;
     }
-    std::printf("soak: %d polls every %d ms (poll timer set directly), co2sim without line timing, "
-                "faults: bad CRC every 7th, no reply every 11th, exception every 13th, A55A every 300 ms on the idle line\n",
-                polls, interval);
+    std::printf(
+        "soak: %d polls every %d ms (poll timer set directly), co2sim without line timing, "
+        "faults: bad CRC every 7th, no reply every 11th, exception every 13th, A55A every 300 ms on the idle line\n",
+        polls, interval);
     std::fflush(stdout);
 
     int ticks = 0;
@@ -106,8 +107,9 @@ int main(int argc, char** argv)
             return;
         ++receiveEvents;
         const QByteArray reply = QByteArray::fromHex(w.ui().txtState->toPlainText().toLatin1());
-        const auto verdict = framing::JudgeReply(framing::RequestKind::RegisterRead,
-                                                 framing::RegisterReadFrame(1, 3, 0, 8), reply).verdict;
+        const auto verdict =
+            framing::JudgeReply(framing::RequestKind::RegisterRead, framing::RegisterReadFrame(1, 3, 0, 8), reply)
+                .verdict;
         if (verdict == framing::Verdict::Sound)
             ++decoded;
     });

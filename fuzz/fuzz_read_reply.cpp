@@ -140,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t textLength = std::min<std::size_t>(input[0] & 0x0F, size - 1);
     const auto textBytes = input.subspan(1, textLength);
     const auto reply = input.subspan(1 + textLength);
-    const QString start = QString::fromUtf8(reinterpret_cast<const char*>(textBytes.data()),
-                                            static_cast<qsizetype>(textBytes.size()));
+    const QString start =
+        QString::fromUtf8(reinterpret_cast<const char*>(textBytes.data()), static_cast<qsizetype>(textBytes.size()));
 
     CheckReplyText(reply);
     CheckSoundReply(reply);

@@ -70,10 +70,7 @@ std::optional<double> ReadNumber(QStringView text)
     return negative ? -value : value;
 }
 
-double WholePart(double value)
-{
-    return std::floor(value);
-}
+double WholePart(double value) { return std::floor(value); }
 
 double RoundHalfEven(double value)
 {

@@ -16,11 +16,9 @@ inline constexpr std::uint8_t kAddressRegisterHi = 0x0B;    // the device addres
 inline constexpr int kParameterRows = 6;
 
 // Fills bytes 6 and 7 with the CRC of bytes 0-5.
-Frame Sealed(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4,
-             std::uint8_t b5);
+Frame Sealed(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4, std::uint8_t b5);
 
-Frame RegisterReadFrame(std::uint8_t station, std::uint8_t function, std::uint8_t firstRegister,
-                        std::uint8_t count);
+Frame RegisterReadFrame(std::uint8_t station, std::uint8_t function, std::uint8_t firstRegister, std::uint8_t count);
 Frame ParameterWriteFrame(int row, std::uint16_t value);  // row 0-5
 Frame AddressChangeFrame(std::uint8_t presentAddress, std::uint8_t newAddress);
 Frame AddressReadFrame();

@@ -14,10 +14,7 @@ QString Decimal(int value) { return QString::number(value); }
 int Signed(int raw, int threshold) { return raw > threshold ? raw - 65536 : raw; }
 
 // "#0.0000" of raw / 10000, in integers so that no value can round the wrong way.
-QString Scaled(int raw)
-{
-    return QStringLiteral("%1.%2").arg(raw / 10000).arg(raw % 10000, 4, 10, QLatin1Char('0'));
-}
+QString Scaled(int raw) { return QStringLiteral("%1.%2").arg(raw / 10000).arg(raw % 10000, 4, 10, QLatin1Char('0')); }
 
 // The text box `box` shows for a raw register value (65535 already counts as
 // 0); empty for an index without a box.

@@ -33,16 +33,16 @@ bool ReplyComplete(ReplyShape shape, QByteArrayView bytes);
 
 // What came after a request, judged as a whole.
 enum class Verdict {
-    Sound,          // the length asked for, from the device asked, the function asked, CRC good
+    Sound,  // the length asked for, from the device asked, the function asked, CRC good
     BadCrc,
-    Exception,      // function | 0x80 with its code
-    CutShort,       // fewer bytes than the reply calls for
-    OtherDevice,    // a sound frame, but from another address
+    Exception,    // function | 0x80 with its code
+    CutShort,     // fewer bytes than the reply calls for
+    OtherDevice,  // a sound frame, but from another address
     OtherFunction,
-    WrongCount,     // a read reply whose byte count is not twice the registers asked for
-    Noise,          // more bytes than a reply: something on the line before it
-    NoReply,        // nothing at all
-    Stray,          // bytes when no request had been sent
+    WrongCount,  // a read reply whose byte count is not twice the registers asked for
+    Noise,       // more bytes than a reply: something on the line before it
+    NoReply,     // nothing at all
+    Stray,       // bytes when no request had been sent
 };
 
 struct Judgement {

@@ -55,7 +55,4 @@ void AddressChange(Context& c)
     SendRequest(c, RequestKind::AddressChange, AddressChangeFrame(addresses->first, addresses->second));
 }
 
-void AddressRead(Context& c)
-{
-    SendRequest(c, RequestKind::AddressRead, AddressReadFrame());
-}
+void AddressRead(Context& c) { SendRequest(c, RequestKind::AddressRead, AddressReadFrame()); }

@@ -24,8 +24,7 @@ struct Context {
     // rather than piling box upon box.
     int openBoxes = 0;
 
-    void Show(const QString& text, MessageBoxes::Icon icon = MessageBoxes::Icon::None,
-              const QString& title = {})
+    void Show(const QString& text, MessageBoxes::Icon icon = MessageBoxes::Icon::None, const QString& title = {})
     {
         ++openBoxes;
         boxes.Show(text, icon, title);

@@ -34,10 +34,7 @@ void StartPolling(Context& c)
     c.Timer2.setEnabled(true);
 }
 
-void StopPolling(Context& c)
-{
-    c.Timer2.setEnabled(false);
-}
+void StopPolling(Context& c) { c.Timer2.setEnabled(false); }
 
 void PollTick(Context& c)
 {

@@ -62,14 +62,10 @@ class Poll {
 public:
     Poll(const HeadlessPollOptions& o, SerialControl& comm, CommissioningRecord* record, QTextStream& out,
          QTextStream& err)
-        : options_(o),
-          request_{RequestKind::RegisterRead,
-                   framing::RegisterReadFrame(static_cast<std::uint8_t>(o.address), kReadFunction, kFirstRegister,
-                                              kRegisters)},
-          comm_(comm),
-          record_(record),
-          out_(out),
-          err_(err)
+        : options_(o), request_{RequestKind::RegisterRead,
+                                framing::RegisterReadFrame(static_cast<std::uint8_t>(o.address), kReadFunction,
+                                                           kFirstRegister, kRegisters)},
+          comm_(comm), record_(record), out_(out), err_(err)
     {
         ticker_.setTimerType(Qt::PreciseTimer);
         ticker_.setInterval(o.intervalMs);
@@ -121,9 +117,10 @@ private:
     void OnComm()
     {
         if (comm_.CommEvent() == SerialControl::comEventDeviceLost) {
-            err_ << kComplaint << QStringLiteral("lost the port COM%1 (%2)")
-                        .arg(QString::number(options_.comPort), comm_.DeviceName())
-                 << Qt::endl;
+            err_
+                << kComplaint
+                << QStringLiteral("lost the port COM%1 (%2)").arg(QString::number(options_.comPort), comm_.DeviceName())
+                << Qt::endl;
             lost_ = true;
             loop_.quit();
             return;
@@ -156,8 +153,7 @@ private:
         if (record_)
             record_->Judged(request_, reply, judgement, decoding);
         const std::optional<int> co2 = Co2Of(decoding);
-        out_ << PollLine(sentAt_, co2 ? QString::number(*co2) : QString(), framing::VerdictName(judgement))
-             << Qt::endl;
+        out_ << PollLine(sentAt_, co2 ? QString::number(*co2) : QString(), framing::VerdictName(judgement)) << Qt::endl;
         tally_ = Tallied(tally_, sound, co2);
     }
 
@@ -189,7 +185,8 @@ int RunHeadlessPoll(const HeadlessPollOptions& options, QTextStream& out, QTextS
     comm.setCommPort(options.comPort);
     comm.setSettings(kSettings);
     if (!comm.setPortOpen(true)) {
-        err << kComplaint << QStringLiteral("cannot open the port COM%1 (%2)")
+        err << kComplaint
+            << QStringLiteral("cannot open the port COM%1 (%2)")
                    .arg(QString::number(options.comPort), comm.DeviceName())
             << Qt::endl;
         return kPollCannotStart;

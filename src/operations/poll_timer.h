@@ -15,9 +15,17 @@ public:
     }
 
     int Interval() const { return interval_; }
-    void setInterval(int ms) { interval_ = ms; Apply(); }
+    void setInterval(int ms)
+    {
+        interval_ = ms;
+        Apply();
+    }
     bool Enabled() const { return enabled_; }
-    void setEnabled(bool on) { enabled_ = on; Apply(); }
+    void setEnabled(bool on)
+    {
+        enabled_ = on;
+        Apply();
+    }
     // Ticking right now (enabled with an interval above 0).
     bool Running() const { return timer_.isActive(); }
 

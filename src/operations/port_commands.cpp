@@ -13,10 +13,7 @@ const QString kOpenCaption = QStringLiteral("打开串口");
 const QString kCloseCaption = QStringLiteral("关闭串口");
 }  // namespace
 
-QString SettingsString(int rate)
-{
-    return QString::number(rate) + QStringLiteral(",N,8,1");
-}
+QString SettingsString(int rate) { return QString::number(rate) + QStringLiteral(",N,8,1"); }
 
 void OpenOnComm(SerialControl& comm)
 {

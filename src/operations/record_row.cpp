@@ -61,10 +61,7 @@ QString RecordTime(const QDateTime& time)
                  .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString HexBytes(QByteArrayView bytes)
-{
-    return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper());
-}
+QString HexBytes(QByteArrayView bytes) { return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper()); }
 
 QString CsvField(const QString& text)
 {
@@ -89,8 +86,9 @@ QString RecordHeader()
 QString RecordLine(const RecordRow& row)
 {
     const QByteArrayView request(row.request.data(), static_cast<qsizetype>(row.request.size()));
-    QStringList fields = {RecordTime(row.time), row.port,        KindName(row.kind),
-                          HexBytes(request),    HexBytes(row.reply), framing::VerdictName(row.judgement)};
+    QStringList fields = {RecordTime(row.time), row.port,
+                          KindName(row.kind),   HexBytes(request),
+                          HexBytes(row.reply),  framing::VerdictName(row.judgement)};
     for (const QString& value : Values(row))
         fields << value;
     return Joined(fields);

@@ -34,10 +34,10 @@ std::optional<ReadRequest> CheckEntries(Context& c)
     const auto function = ReadNumber(c.ui.txtFunID->text());
     const auto length = ReadNumber(c.ui.txtDataLength->text());
     const auto start = ReadNumber(c.ui.txtStartID->text());
-    const QString* failure = !station    ? &kStationMessage
-                             : !function ? &kFunctionMessage
-                             : !length   ? &kLengthMessage
-                             : !start    ? &kStartMessage
+    const QString* failure = !station                 ? &kStationMessage
+                             : !function              ? &kFunctionMessage
+                             : !length                ? &kLengthMessage
+                             : !start                 ? &kStartMessage
                              : WholePart(*length) > 8 ? &kLengthRangeMessage
                                                       : nullptr;
     if (failure) {

@@ -23,9 +23,7 @@ TrafficRecord::TrafficRecord(std::unique_ptr<CommissioningRecord> record, Traffi
     connect(&traffic, &Traffic::RequestSent, this, [r, port](const SentRequest& request) {
         r->Sent(port ? port->DeviceName() : QString(), request, QDateTime::currentDateTime());
     });
-    connect(&traffic, &Traffic::ReplyJudged, this, [r](const SentRequest& request, const QByteArray& reply,
-                                                       const framing::Judgement& judgement,
-                                                       const framing::RegisterDecoding& decoding) {
-        r->Judged(request, reply, judgement, decoding);
-    });
+    connect(&traffic, &Traffic::ReplyJudged, this,
+            [r](const SentRequest& request, const QByteArray& reply, const framing::Judgement& judgement,
+                const framing::RegisterDecoding& decoding) { r->Judged(request, reply, judgement, decoding); });
 }

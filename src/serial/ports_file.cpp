@@ -28,8 +28,7 @@ QString PortsFilePath()
     // The generic folder rather than the application's own: it needs no
     // application object (--list-ports runs without one) and names the same
     // place whatever the executable is called.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/co2tool/ports");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/co2tool/ports");
 }
 
 QMap<int, QString> ReadPortsFile(const QString& path)

@@ -84,10 +84,8 @@ int EventOfError(QSerialPort::SerialPortError error)
         return SerialControl::comEventDeviceLost;
     case QSerialPort::WriteError:
     case QSerialPort::UnsupportedOperationError:
-    case QSerialPort::UnknownError:
-        return SerialControl::comEventIoError;
-    default:
-        return 0;
+    case QSerialPort::UnknownError: return SerialControl::comEventIoError;
+    default: return 0;
     }
 }
 
@@ -110,8 +108,7 @@ struct SerialControl::Impl {
     explicit Impl(SerialControl* owner) : q(owner)
     {
         QObject::connect(&port, &QSerialPort::readyRead, q, [this] { OnReadyRead(); });
-        QObject::connect(&port, &QSerialPort::errorOccurred, q,
-                         [this](QSerialPort::SerialPortError e) { OnError(e); });
+        QObject::connect(&port, &QSerialPort::errorOccurred, q, [this](QSerialPort::SerialPortError e) { OnError(e); });
         watch.setSingleShot(true);
         watch.setTimerType(Qt::PreciseTimer);
         QObject::connect(&watch, &QTimer::timeout, q, [this] { OnWatch(); });
@@ -289,13 +286,16 @@ struct SerialControl::Impl {
             }
             lossPending = true;
             const quint64 generation = openGeneration;
-            QMetaObject::invokeMethod(q, [this, generation] {
-                lossPending = false;
-                if (generation != openGeneration || !port.isOpen())
-                    return;
-                Close();
-                Enqueue(comEventDeviceLost);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                q,
+                [this, generation] {
+                    lossPending = false;
+                    if (generation != openGeneration || !port.isOpen())
+                        return;
+                    Close();
+                    Enqueue(comEventDeviceLost);
+                },
+                Qt::QueuedConnection);
             return;
         }
         if (error == QSerialPort::WriteError) {
@@ -372,10 +372,13 @@ struct SerialControl::Impl {
         if (pumpScheduled)
             return;
         pumpScheduled = true;
-        QMetaObject::invokeMethod(q, [this] {
-            pumpScheduled = false;
-            Pump();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                pumpScheduled = false;
+                Pump();
+            },
+            Qt::QueuedConnection);
     }
 
     // One event at a time: an event that comes up while a handler runs (in a
@@ -526,10 +529,7 @@ void SerialControl::setInBufferCount(int count)
     d->Discarded();
 }
 
-int SerialControl::OutBufferCount() const
-{
-    return d->port.isOpen() ? static_cast<int>(d->port.bytesToWrite()) : 0;
-}
+int SerialControl::OutBufferCount() const { return d->port.isOpen() ? static_cast<int>(d->port.bytesToWrite()) : 0; }
 
 void SerialControl::setOutBufferCount(int count)
 {

@@ -20,9 +20,11 @@ const QList<OptionRow>& OptionRows()
     static const QList<OptionRow> rows{
         {{"h", "help"}, {}, "Show this help and exit."},
         {{"v", "version"}, {}, "Show the version and exit."},
-        {{"list-ports"}, {},
+        {{"list-ports"},
+         {},
          "Print COMn  DEVICE  description for each of COM1-COM25 whose device is present, and exit."},
-        {{"port"}, "COMn=DEVICE",
+        {{"port"},
+         "COMn=DEVICE",
          "Let COMn (1-25) stand for DEVICE, e.g. COM1=/dev/serial/by-id/usb-FTDI_...; repeatable. Comes before "
          "CO2TOOL_COM<n>, the ports file and the adapters found."},
         {{"log"}, "FILE", "Record the readings in FILE (CSV)."},
@@ -83,10 +85,7 @@ std::optional<int> WholeNumber(const QString& text, int min, int max)
     return value;
 }
 
-ParsedCommandLine Failure(const QString& line)
-{
-    return {{}, line};
-}
+ParsedCommandLine Failure(const QString& line) { return {{}, line}; }
 
 }  // namespace
 

@@ -10,13 +10,13 @@ struct CommandLineOptions {
     enum class Mode { Window, Help, Version, ListPorts };
     Mode mode = Mode::Window;
 
-    QMap<int, QString> ports;             // --port COMn=DEVICE, repeatable: port n -> DEVICE
-    QString logFile;                      // --log FILE: CSV record of the readings; empty: none
-    std::optional<int> pollIntervalMs;    // --poll MS, 50-60000: read without a window
-    int pollCount = 0;                    // --count N with --poll; 0: until interrupted
-    int pollPort = 1;                     // --com N, 1-25: the COM entry --poll reads from
-    int address = 1;                      // --address A, 1-250: the sensor's device address
-    bool trend = false;                   // --trend: open the trend window
+    QMap<int, QString> ports;           // --port COMn=DEVICE, repeatable: port n -> DEVICE
+    QString logFile;                    // --log FILE: CSV record of the readings; empty: none
+    std::optional<int> pollIntervalMs;  // --poll MS, 50-60000: read without a window
+    int pollCount = 0;                  // --count N with --poll; 0: until interrupted
+    int pollPort = 1;                   // --com N, 1-25: the COM entry --poll reads from
+    int address = 1;                    // --address A, 1-250: the sensor's device address
+    bool trend = false;                 // --trend: open the trend window
 
     friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
 };

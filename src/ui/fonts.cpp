@@ -27,7 +27,7 @@ QString Add(const QString& path)
         return {};
     const int id = resource.compressionAlgorithm() == QResource::NoCompression
                        ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-                             reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size())))
+                           reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size())))
                        : QFontDatabase::addApplicationFont(path);
     const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     return families.isEmpty() ? QString() : families.first();
@@ -62,8 +62,8 @@ QFont UiFont()
 {
     QString family = BuiltInFamilies().ui;
     if (family.isEmpty())
-        family = FirstInstalled({"Noto Sans Mono CJK SC", "SimSun", "Noto Sans CJK SC", "WenQuanYi Micro Hei",
-                                 "Microsoft YaHei"});
+        family = FirstInstalled(
+            {"Noto Sans Mono CJK SC", "SimSun", "Noto Sans CJK SC", "WenQuanYi Micro Hei", "Microsoft YaHei"});
     if (family.isEmpty()) {
         const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
         family = chinese.isEmpty() ? QFont().family() : chinese.first();

@@ -36,10 +36,7 @@ const QColor kBlack(0, 0, 0);
 // these pixels on high-density screens, so the layout keeps its proportions.
 constexpr int Px(int twips) { return (twips + 7) / 15; }
 
-QRect PxRect(const ControlRow& row)
-{
-    return {Px(row.left), Px(row.top), Px(row.width), Px(row.height)};
-}
+QRect PxRect(const ControlRow& row) { return {Px(row.left), Px(row.top), Px(row.width), Px(row.height)}; }
 
 // Adjusts the platform style to the classic look the layout was measured in:
 // frames with their caption set into the top border line and an etched
@@ -65,7 +62,8 @@ QRect WindowStyle::subControlRect(ComplexControl control, const QStyleOptionComp
     const QRect r = option->rect;
     if (control == CC_ComboBox) {
         if (sub == SC_ComboBoxArrow)
-            return visualRect(option->direction, r, QRect(r.right() - kArrowWidth + 1, r.top(), kArrowWidth, r.height()));
+            return visualRect(option->direction, r,
+                              QRect(r.right() - kArrowWidth + 1, r.top(), kArrowWidth, r.height()));
         if (sub == SC_ComboBoxEditField)
             return visualRect(option->direction, r,
                               QRect(r.left() + kFieldFrame, r.top() + kFieldFrame,
@@ -224,8 +222,8 @@ void ShapeWindow(QWidget& frmMain)
     frmMain.setObjectName(QStringLiteral("frmMain"));
     frmMain.setWindowTitle(QStringLiteral("RT3310C及RV3310C系列VantrelCO2传感器工具软件"));
     // Sizable, with system menu, minimise and close, but no maximise button.
-    frmMain.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    frmMain.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     QPalette palette = frmMain.palette();
     palette.setColor(QPalette::Window, kGrey);
     palette.setColor(QPalette::WindowText, kBlack);

@@ -7,8 +7,8 @@ namespace layout {
 namespace {
 
 constexpr unsigned kNone = 0;
-constexpr unsigned kHint = RedText;               // range hints: red text on grey
-constexpr unsigned kRowName = Transparent;        // value row names: black on transparent
+constexpr unsigned kHint = RedText;         // range hints: red text on grey
+constexpr unsigned kRowName = Transparent;  // value row names: black on transparent
 constexpr unsigned kHiddenHint = RedText | Hidden;
 constexpr unsigned kHiddenName = Transparent | Hidden;
 
@@ -142,13 +142,11 @@ constexpr auto kLists = std::to_array<ListRow>({
 });
 
 constexpr auto kFocusOrder = std::to_array<const char*>({
-    "txtFunID", "txtDataLength", "txtStartID", "txtStationID", "cmdReadAdd",
-    "txtSetID(0)", "txtSetID(1)", "cmdChangeID", "Combo5", "Combo4", "Combo3",
-    "txtState", "txtCommand", "Picture2", "Combo2", "cmdCom", "Combo1",
-    "cmdSet(5)", "cmdSet(4)", "cmdSet(3)", "cmdSet(2)", "cmdSet(1)", "cmdSet(0)",
-    "txtValue(7)", "txtValue(6)", "txtValue(5)", "txtValue(4)", "txtValue(3)",
-    "txtValue(2)", "txtValue(1)", "txtValue(0)", "txtTimerSet", "comDoOnce",
-    "cmdOneM", "cmdStopOnce",
+    "txtFunID",    "txtDataLength", "txtStartID",  "txtStationID", "cmdReadAdd",  "txtSetID(0)", "txtSetID(1)",
+    "cmdChangeID", "Combo5",        "Combo4",      "Combo3",       "txtState",    "txtCommand",  "Picture2",
+    "Combo2",      "cmdCom",        "Combo1",      "cmdSet(5)",    "cmdSet(4)",   "cmdSet(3)",   "cmdSet(2)",
+    "cmdSet(1)",   "cmdSet(0)",     "txtValue(7)", "txtValue(6)",  "txtValue(5)", "txtValue(4)", "txtValue(3)",
+    "txtValue(2)", "txtValue(1)",   "txtValue(0)", "txtTimerSet",  "comDoOnce",   "cmdOneM",     "cmdStopOnce",
 });
 
 constexpr auto kStacking = std::to_array<const char*>({"imgNotConnected", "ImgYellow", "imgConnected"});

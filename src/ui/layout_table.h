@@ -8,15 +8,15 @@
 namespace layout {
 
 enum class Kind {
-    Frame,      // captioned group frame (QGroupBox)
-    Label,      // static text (QLabel)
-    TextBox,    // single-line entry (QLineEdit)
-    TextArea,   // multi-line, wrapping entry without scroll bars (QPlainTextEdit)
-    List,       // drop-down list with an editable field (QComboBox)
-    Button,     // push button (QPushButton)
-    Panel,      // flat, borderless, focusable panel (QFrame)
-    Image,      // stretched picture with a tooltip (QLabel)
-    Line,       // one-pixel line; left/top/width/height hold x1, y1, x2, y2
+    Frame,     // captioned group frame (QGroupBox)
+    Label,     // static text (QLabel)
+    TextBox,   // single-line entry (QLineEdit)
+    TextArea,  // multi-line, wrapping entry without scroll bars (QPlainTextEdit)
+    List,      // drop-down list with an editable field (QComboBox)
+    Button,    // push button (QPushButton)
+    Panel,     // flat, borderless, focusable panel (QFrame)
+    Image,     // stretched picture with a tooltip (QLabel)
+    Line,      // one-pixel line; left/top/width/height hold x1, y1, x2, y2
 };
 
 enum Flag : unsigned {

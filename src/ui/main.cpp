@@ -82,14 +82,10 @@ int main(int argc, char* argv[])
     const CommandLineOptions& options = parsed.options;
     SetCommandLinePorts(options.ports);
     switch (options.mode) {
-    case CommandLineOptions::Mode::Help:
-        return Print(CommandLineHelp());
-    case CommandLineOptions::Mode::Version:
-        return Print(QStringLiteral("co2tool " CO2TOOL_VERSION "\n"));
-    case CommandLineOptions::Mode::ListPorts:
-        return Print(PortListing(PortStatuses()));
-    case CommandLineOptions::Mode::Window:
-        break;
+    case CommandLineOptions::Mode::Help: return Print(CommandLineHelp());
+    case CommandLineOptions::Mode::Version: return Print(QStringLiteral("co2tool " CO2TOOL_VERSION "\n"));
+    case CommandLineOptions::Mode::ListPorts: return Print(PortListing(PortStatuses()));
+    case CommandLineOptions::Mode::Window: break;
     }
     if (options.pollIntervalMs)
         return RunPoll(argc, argv, options);

@@ -41,7 +41,4 @@ void MainWindow::Wire()
     connect(&comm_, &SerialControl::OnComm, this, [&c] { ReplyHandler(c); });
 }
 
-void MainWindow::Load()
-{
-    StartUp(context_);
-}
+void MainWindow::Load() { StartUp(context_); }

@@ -20,12 +20,9 @@ IndicatorColours ColoursOf(Indicator which)
 {
     const QColor panelGrey(212, 208, 200);
     switch (which) {
-    case Indicator::Connected:
-        return {panelGrey, QColor(40, 250, 2), QColor(16, 120, 0), QColor(255, 255, 255)};
-    case Indicator::Busy:
-        return {panelGrey, QColor(250, 238, 2), QColor(112, 104, 0), QColor(255, 255, 200)};
-    case Indicator::NotConnected:
-        break;
+    case Indicator::Connected: return {panelGrey, QColor(40, 250, 2), QColor(16, 120, 0), QColor(255, 255, 255)};
+    case Indicator::Busy: return {panelGrey, QColor(250, 238, 2), QColor(112, 104, 0), QColor(255, 255, 200)};
+    case Indicator::NotConnected: break;
     }
     return {Qt::transparent, QColor(255, 0, 0), QColor(0, 0, 0), QColor(255, 255, 255)};
 }
@@ -93,15 +90,9 @@ QImage IndicatorImage(Indicator which)
     return image;
 }
 
-bool IndicatorIsOpaque(Indicator which)
-{
-    return ColoursOf(which).square.alpha() == 255;
-}
+bool IndicatorIsOpaque(Indicator which) { return ColoursOf(which).square.alpha() == 255; }
 
-QList<QSize> IconSizes()
-{
-    return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(240, 229)};
-}
+QList<QSize> IconSizes() { return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(240, 229)}; }
 
 QImage IconImage(QSize size)
 {

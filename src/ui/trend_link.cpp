@@ -24,8 +24,7 @@ TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow)
     connect(&traffic, &Traffic::ReplyJudged, this,
             [this](const SentRequest& request, const QByteArray&, const framing::Judgement& judgement,
                    const framing::RegisterDecoding& decoding) {
-                if (judgement.verdict != framing::Verdict::Sound
-                    || request.kind != framing::RequestKind::RegisterRead)
+                if (judgement.verdict != framing::Verdict::Sound || request.kind != framing::RequestKind::RegisterRead)
                     return;
                 const QDateTime now = QDateTime::currentDateTime();
                 // As the boxes show them: only the registers this read reached.

@@ -38,13 +38,10 @@ QLineSeries* NewSeries(const QString& name, const QPen& pen)
 }  // namespace
 
 TrendWindow::TrendWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window),
-      chart_(new QChart),
+    : QWidget(parent, Qt::Window), chart_(new QChart),
       co2_(NewSeries(QStringLiteral("CO2"), QPen(QColor(0, 90, 200), 1))),  // one pixel: the fast way to paint
       alarm_(NewSeries(QStringLiteral("报警上限值"), QPen(QColor(220, 0, 0), 1.5, Qt::DashLine))),
-      timeAxis_(new QDateTimeAxis),
-      valueAxis_(new QValueAxis),
-      lastFolder_(QDir::homePath())
+      timeAxis_(new QDateTimeAxis), valueAxis_(new QValueAxis), lastFolder_(QDir::homePath())
 {
     setObjectName(QStringLiteral("frmTrend"));
     setWindowTitle(QStringLiteral("CO2趋势"));

@@ -36,18 +36,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<QString>("text");
-        QTest::newRow("default register read")
-            << Bytes(RegisterReadFrame(1, 3, 0, 8)) << Hex("01 03 00 00 00 08 44 0C")
-            << QStringLiteral("01 03 00 00 00 08 44 0C ");
+        QTest::newRow("default register read") << Bytes(RegisterReadFrame(1, 3, 0, 8)) << Hex("01 03 00 00 00 08 44 0C")
+                                               << QStringLiteral("01 03 00 00 00 08 44 0C ");
         QTest::newRow("address read") << Bytes(AddressReadFrame()) << Hex("FA 03 00 00 00 01 91 81")
                                       << QStringLiteral("FA 03 00 00 00 01 91 81 ");
         QTest::newRow("address 1 to 2") << Bytes(AddressChangeFrame(1, 2)) << Hex("01 06 0B 00 00 02 0A 2F")
                                         << QStringLiteral("01 06 0B 00 00 02 0A 2F ");
-        QTest::newRow("row 0 value 10000") << Bytes(ParameterWriteFrame(0, 10000))
-                                           << Hex("FA 06 0A 00 27 10 85 A5")
+        QTest::newRow("row 0 value 10000") << Bytes(ParameterWriteFrame(0, 10000)) << Hex("FA 06 0A 00 27 10 85 A5")
                                            << QStringLiteral("FA 06 0A 00 27 10 85 A5 ");
-        QTest::newRow("row 1 value 65436") << Bytes(ParameterWriteFrame(1, 65436))
-                                           << Hex("FA 06 0A 02 FF 9C 7F C0")
+        QTest::newRow("row 1 value 65436") << Bytes(ParameterWriteFrame(1, 65436)) << Hex("FA 06 0A 02 FF 9C 7F C0")
                                            << QStringLiteral("FA 06 0A 02 FF 9C 7F C0 ");
         QTest::newRow("row 2 value 2000") << Bytes(ParameterWriteFrame(2, 2000)) << Hex("FA 06 0A 04 07 D0 DD F4")
                                           << QStringLiteral("FA 06 0A 04 07 D0 DD F4 ");

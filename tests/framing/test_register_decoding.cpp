@@ -35,12 +35,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("writes");
         QTest::addColumn<QList<int>>("black");
 
-        QTest::newRow("default read")
-            << Hex("01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EB") << QStringLiteral("0")
-            << L({"0=400", "1=0", "2=1.0000", "3=-100", "4=2000", "5=1000", "6=0", "7=0"}) << kAllBlack;
-        QTest::newRow("thresholds")
-            << Hex("01 03 10 FF FF 00 05 FF FF 4E 21 80 00 FF FE 00 0A 00 0B 91 A0") << QStringLiteral("0")
-            << L({"0=0", "1=5", "2=0.0000", "3=-45535", "4=32768", "5=65534", "6=10", "7=11"}) << kAllBlack;
+        QTest::newRow("default read") << Hex("01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EB")
+                                      << QStringLiteral("0")
+                                      << L({"0=400", "1=0", "2=1.0000", "3=-100", "4=2000", "5=1000", "6=0", "7=0"})
+                                      << kAllBlack;
+        QTest::newRow("thresholds") << Hex("01 03 10 FF FF 00 05 FF FF 4E 21 80 00 FF FE 00 0A 00 0B 91 A0")
+                                    << QStringLiteral("0")
+                                    << L({"0=0", "1=5", "2=0.0000", "3=-45535", "4=32768", "5=65534", "6=10", "7=11"})
+                                    << kAllBlack;
         QTest::newRow("65534 in every box")
             << Hex("01 03 10 FF FE FF FE FF FE FF FE FF FE FF FE FF FE FF FE 00 00") << QStringLiteral("0")
             << L({"0=-2", "1=65534", "2=6.5534", "3=-2", "4=-2", "5=65534", "6=65534", "7=65534"}) << kAllBlack;
@@ -54,9 +56,8 @@ private Q_SLOTS:
             << Hex("01 03 04 01 90 00 00 00 00") << QStringLiteral("1") << L({"0=400", "1=0"}) << QList<int>{0, 1};
         QTest::newRow("first register 3 starts at box 4")
             << Hex("01 03 02 07 D0 00 00") << QStringLiteral("3") << L({"4=2000"}) << QList<int>{0};
-        QTest::newRow("first register -1")
-            << Hex("01 03 10 00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 00") << QStringLiteral("-1")
-            << L({"0=5", "1=6", "2=0.0007", "3=8"}) << kAllBlack;
+        QTest::newRow("first register -1") << Hex("01 03 10 00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 00")
+                                           << QStringLiteral("-1") << L({"0=5", "1=6", "2=0.0007", "3=8"}) << kAllBlack;
         QTest::newRow("exception reply as the old decoding saw it")
             << Hex("01 83 02 C0 F1") << QStringLiteral("0") << L({"0=-16143"}) << QList<int>{0};
         QTest::newRow("cut after 11 bytes repeats pair 3")
@@ -64,14 +65,14 @@ private Q_SLOTS:
             << L({"0=400", "1=0", "2=1.0000", "3=-100", "4=-100", "5=65436", "6=65436", "7=65436"}) << kAllBlack;
         QTest::newRow("cut inside a pair keeps the low byte")
             << Hex("01 03 04 01 90 02") << QStringLiteral("0") << L({"0=400", "1=656"}) << QList<int>{0, 1};
-        QTest::newRow("start not a number") << Hex("01 03 02 01 90 00 00") << QStringLiteral("abc")
-                                            << L({"0=400"}) << QList<int>{0};
+        QTest::newRow("start not a number")
+            << Hex("01 03 02 01 90 00 00") << QStringLiteral("abc") << L({"0=400"}) << QList<int>{0};
         QTest::newRow("start 2.7 is 2") << Hex("01 03 02 01 90 00 00") << QStringLiteral("2.7") << L({"2=0.0400"})
                                         << QList<int>{0};
         QTest::newRow("byte count 5 gives two pairs")
             << Hex("01 03 05 00 01 00 02 00 03 00") << QStringLiteral("0") << L({"0=1", "1=2"}) << QList<int>{0, 1};
-        QTest::newRow("byte count 1 gives none") << Hex("01 03 01 00 01") << QStringLiteral("0") << QStringList()
-                                                 << QList<int>();
+        QTest::newRow("byte count 1 gives none")
+            << Hex("01 03 01 00 01") << QStringLiteral("0") << QStringList() << QList<int>();
         QTest::newRow("two bytes") << Hex("01 03") << QStringLiteral("0") << QStringList() << QList<int>();
         QTest::newRow("huge offset writes nothing")
             << Hex("01 03 04 00 01 00 02 00 00") << QStringLiteral("1e300") << QStringList() << QList<int>{0, 1};

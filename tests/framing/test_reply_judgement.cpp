@@ -18,8 +18,8 @@ namespace {
 QByteArray Sealed(const char* hex)
 {
     QByteArray bytes = Hex(hex);
-    const Crc crc = Crc16(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                    static_cast<std::size_t>(bytes.size())));
+    const Crc crc = Crc16(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())));
     return bytes.append(char(crc.HiByte)).append(char(crc.LoByte));
 }
 
@@ -74,15 +74,15 @@ private Q_SLOTS:
         QTest::addColumn<Verdict>("verdict");
         QTest::addColumn<int>("exceptionCode");
         const auto row = [](const char* name, RequestKind kind, const Frame& request, const QByteArray& reply,
-                            Verdict verdict, int code = 0) {
-            QTest::newRow(name) << kind << Echo(request) << reply << verdict << code;
-        };
+                            Verdict verdict,
+                            int code = 0) { QTest::newRow(name) << kind << Echo(request) << reply << verdict << code; };
         using K = RequestKind;
         using V = Verdict;
 
         // Register read
         row("read: sound", K::RegisterRead, kDefaultRead, kDefaultReply, V::Sound);
-        row("read: three registers", K::RegisterRead, kThreeRegisters, Hex("01 03 06 27 10 FF 9C 07 D0 15 F7"), V::Sound);
+        row("read: three registers", K::RegisterRead, kThreeRegisters, Hex("01 03 06 27 10 FF 9C 07 D0 15 F7"),
+            V::Sound);
         row("read: bytes after a sound reply", K::RegisterRead, kDefaultRead, kDefaultReply + Hex("00 01"), V::Sound);
         row("read: bad crc", K::RegisterRead, kDefaultRead,
             Hex("01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EA"), V::BadCrc);
@@ -134,7 +134,8 @@ private Q_SLOTS:
         row("address read: stray bytes before", K::AddressRead, kAddressRead, Hex("A5 5A 07 03 02 00 07 71 86"),
             V::Noise);
         row("address read: stray bytes only", K::AddressRead, kAddressRead, Hex("A5 5A"), V::CutShort);
-        row("address read: two registers' count", K::AddressRead, kAddressRead, Sealed("07 03 04 00 07"), V::WrongCount);
+        row("address read: two registers' count", K::AddressRead, kAddressRead, Sealed("07 03 04 00 07"),
+            V::WrongCount);
         row("address read: exception", K::AddressRead, kAddressRead, Sealed("07 83 02"), V::Exception, 2);
     }
     void judgements()

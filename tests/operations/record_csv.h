@@ -68,9 +68,9 @@ inline RecordCsv ReadRecordCsv(const QString& path)
 
 // The record's columns, in order, and where the decoded values start.
 inline const QStringList kRecordColumns = {
-    QStringLiteral("time"),        QStringLiteral("port"),       QStringLiteral("kind"),
-    QStringLiteral("request"),     QStringLiteral("reply"),      QStringLiteral("outcome"),
-    QStringLiteral("co2_ppm"),     QStringLiteral("da_output"),  QStringLiteral("range_scale"),
-    QStringLiteral("offset"),      QStringLiteral("range_max"),  QStringLiteral("alarm_limit"),
-    QStringLiteral("da_max"),      QStringLiteral("da_min")};
+    QStringLiteral("time"),    QStringLiteral("port"),      QStringLiteral("kind"),
+    QStringLiteral("request"), QStringLiteral("reply"),     QStringLiteral("outcome"),
+    QStringLiteral("co2_ppm"), QStringLiteral("da_output"), QStringLiteral("range_scale"),
+    QStringLiteral("offset"),  QStringLiteral("range_max"), QStringLiteral("alarm_limit"),
+    QStringLiteral("da_max"),  QStringLiteral("da_min")};
 enum RecordColumn { kTimeColumn, kPortColumn, kKindColumn, kRequestColumn, kReplyColumn, kOutcomeColumn, kFirstValue };

@@ -144,8 +144,8 @@ private Q_SLOTS:
         QVERIFY(csv.whole);
         QCOMPARE(csv.rows.size(), 2);
         const QStringList row = csv.rows[1];
-        QCOMPARE(row.mid(0, kFirstValue), (QStringList{TimeText(1), kPort, S("write"), S("FA 06 0A 00 27 10 85 A5"),
-                                                       QString(), S("no-reply")}));
+        QCOMPARE(row.mid(0, kFirstValue),
+                 (QStringList{TimeText(1), kPort, S("write"), S("FA 06 0A 00 27 10 85 A5"), QString(), S("no-reply")}));
         QCOMPARE(Values(row), kNoValues);
         // The request that closed it is the one waiting now, and only once.
         if (record) {
@@ -208,22 +208,22 @@ private Q_SLOTS:
             const char* rangeScale;  // a sound read: the values, with this range scale
         };
         const Step steps[] = {
-            {Command::Read, "read", "ok", "1.0000"},                 // 1
-            {Command::Read, "read", "ok", "1.0000"},                 // 2
-            {Command::Read, "read", "bad-crc", nullptr},             // 3
-            {Command::Read, "read", "no-reply", nullptr},            // 4
-            {Command::Read, "read", "exception-04", nullptr},        // 5
-            {Command::Read, "read", "bad-crc", nullptr},             // 6
-            {Command::Write, "write", "ok", nullptr},                // 7: range scale 1.5
+            {Command::Read, "read", "ok", "1.0000"},                         // 1
+            {Command::Read, "read", "ok", "1.0000"},                         // 2
+            {Command::Read, "read", "bad-crc", nullptr},                     // 3
+            {Command::Read, "read", "no-reply", nullptr},                    // 4
+            {Command::Read, "read", "exception-04", nullptr},                // 5
+            {Command::Read, "read", "bad-crc", nullptr},                     // 6
+            {Command::Write, "write", "ok", nullptr},                        // 7: range scale 1.5
             {Command::AddressRead, "address-read", "no-reply", nullptr},     // 8
             {Command::AddressChange, "address-change", "bad-crc", nullptr},  // 9
-            {Command::Read, "read", "exception-04", nullptr},        // 10
-            {Command::Read, "read", "ok", "1.5000"},                 // 11
-            {Command::Write, "write", "no-reply", nullptr},          // 12
-            {Command::AddressRead, "address-read", "ok", nullptr},   // 13
-            {Command::AddressChange, "address-change", "ok", nullptr},  // 14
-            {Command::Read, "read", "bad-crc", nullptr},             // 15
-            {Command::Read, "read", "no-reply", nullptr},            // 16
+            {Command::Read, "read", "exception-04", nullptr},                // 10
+            {Command::Read, "read", "ok", "1.5000"},                         // 11
+            {Command::Write, "write", "no-reply", nullptr},                  // 12
+            {Command::AddressRead, "address-read", "ok", nullptr},           // 13
+            {Command::AddressChange, "address-change", "ok", nullptr},       // 14
+            {Command::Read, "read", "bad-crc", nullptr},                     // 15
+            {Command::Read, "read", "no-reply", nullptr},                    // 16
         };
         WindowFixture f({S("--bad-crc-every"), S("3"), S("--no-reply-every"), S("4"), S("--exception-every"), S("5")});
         QTemporaryDir dir;

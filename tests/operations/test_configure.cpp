@@ -116,7 +116,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("present");
         QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("message");   // empty: sent
+        QTest::addColumn<QString>("message");  // empty: sent
         QTest::addColumn<QByteArray>("frame");
         auto row = [](const char* name, const char* p, const char* t, const QString& m, const char* frame) {
             QTest::newRow(name) << QString::fromUtf8(p) << QString::fromUtf8(t) << m << Hex(frame);

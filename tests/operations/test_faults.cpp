@@ -13,8 +13,7 @@
 
 namespace {
 
-QByteArray Frame(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4,
-                 std::uint8_t b5)
+QByteArray Frame(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4, std::uint8_t b5)
 {
     const framing::Frame f = framing::Sealed(b0, b1, b2, b3, b4, b5);
     return QByteArray(reinterpret_cast<const char*>(f.data()), 8);
@@ -36,10 +35,10 @@ struct Target {
     const char* name;
     std::function<QLineEdit*(const Controls&)> box;
     std::function<QPushButton*(const Controls&)> button;
-    QString message;        // for an entry that does not read as a number
-    QByteArray minusZero;   // what "-0" gives: a frame, or empty for `zeroMessage`
+    QString message;       // for an entry that does not read as a number
+    QByteArray minusZero;  // what "-0" gives: a frame, or empty for `zeroMessage`
     QString zeroMessage;
-    QByteArray plusFive;    // what "+5" gives: a frame, or empty for `fiveMessage`
+    QByteArray plusFive;  // what "+5" gives: a frame, or empty for `fiveMessage`
     QString fiveMessage;
 };
 
@@ -50,24 +49,70 @@ const QString kZeroAddress = QStringLiteral("请指定正确的设备地址，�
 QList<Target> Targets()
 {
     return {
-        {"station", [](const Controls& u) { return u.txtStationID; }, [](const Controls& u) { return u.comDoOnce; },
-         QStringLiteral("你输入的设备地址格式有误!"), Frame(0, 3, 0, 0, 0, 8), {}, Frame(5, 3, 0, 0, 0, 8), {}},
-        {"function", [](const Controls& u) { return u.txtFunID; }, [](const Controls& u) { return u.comDoOnce; },
-         QStringLiteral("你输入的功能码格式有误!"), Frame(1, 0, 0, 0, 0, 8), {}, Frame(1, 5, 0, 0, 0, 8), {}},
-        {"start", [](const Controls& u) { return u.txtStartID; }, [](const Controls& u) { return u.comDoOnce; },
-         QStringLiteral("你输入的起始地址格式有误!"), Frame(1, 3, 0, 0, 0, 8), {}, Frame(1, 3, 0, 5, 0, 8), {}},
-        {"length", [](const Controls& u) { return u.txtDataLength; }, [](const Controls& u) { return u.comDoOnce; },
-         QStringLiteral("你输入的数据长度格式有误!"), Frame(1, 3, 0, 0, 0, 0), {}, Frame(1, 3, 0, 0, 0, 5), {}},
-        {"interval", [](const Controls& u) { return u.txtTimerSet; }, [](const Controls& u) { return u.cmdOneM; },
-         kTimerNumber, {}, kTimerRange, {}, kTimerRange},
-        {"offset row", [](const Controls& u) { return u.txtValue[3]; }, [](const Controls& u) { return u.cmdSet[1]; },
-         QStringLiteral("你输入的值有误!"), Frame(250, 6, 10, 2, 0, 0), {}, Frame(250, 6, 10, 2, 0, 5), {}},
-        {"present address", [](const Controls& u) { return u.txtSetID[0]; },
-         [](const Controls& u) { return u.cmdChangeID; }, QStringLiteral("你输入的原设备地址格式有误!"), {},
-         kZeroAddress, Frame(5, 6, 11, 0, 0, 1), {}},
-        {"new address", [](const Controls& u) { return u.txtSetID[1]; },
-         [](const Controls& u) { return u.cmdChangeID; }, QStringLiteral("你输入的目标设备地址格式有误!"), {},
-         kZeroAddress, Frame(1, 6, 11, 0, 0, 5), {}},
+        {"station",
+         [](const Controls& u) { return u.txtStationID; },
+         [](const Controls& u) { return u.comDoOnce; },
+         QStringLiteral("你输入的设备地址格式有误!"),
+         Frame(0, 3, 0, 0, 0, 8),
+         {},
+         Frame(5, 3, 0, 0, 0, 8),
+         {}},
+        {"function",
+         [](const Controls& u) { return u.txtFunID; },
+         [](const Controls& u) { return u.comDoOnce; },
+         QStringLiteral("你输入的功能码格式有误!"),
+         Frame(1, 0, 0, 0, 0, 8),
+         {},
+         Frame(1, 5, 0, 0, 0, 8),
+         {}},
+        {"start",
+         [](const Controls& u) { return u.txtStartID; },
+         [](const Controls& u) { return u.comDoOnce; },
+         QStringLiteral("你输入的起始地址格式有误!"),
+         Frame(1, 3, 0, 0, 0, 8),
+         {},
+         Frame(1, 3, 0, 5, 0, 8),
+         {}},
+        {"length",
+         [](const Controls& u) { return u.txtDataLength; },
+         [](const Controls& u) { return u.comDoOnce; },
+         QStringLiteral("你输入的数据长度格式有误!"),
+         Frame(1, 3, 0, 0, 0, 0),
+         {},
+         Frame(1, 3, 0, 0, 0, 5),
+         {}},
+        {"interval",
+         [](const Controls& u) { return u.txtTimerSet; },
+         [](const Controls& u) { return u.cmdOneM; },
+         kTimerNumber,
+         {},
+         kTimerRange,
+         {},
+         kTimerRange},
+        {"offset row",
+         [](const Controls& u) { return u.txtValue[3]; },
+         [](const Controls& u) { return u.cmdSet[1]; },
+         QStringLiteral("你输入的值有误!"),
+         Frame(250, 6, 10, 2, 0, 0),
+         {},
+         Frame(250, 6, 10, 2, 0, 5),
+         {}},
+        {"present address",
+         [](const Controls& u) { return u.txtSetID[0]; },
+         [](const Controls& u) { return u.cmdChangeID; },
+         QStringLiteral("你输入的原设备地址格式有误!"),
+         {},
+         kZeroAddress,
+         Frame(5, 6, 11, 0, 0, 1),
+         {}},
+        {"new address",
+         [](const Controls& u) { return u.txtSetID[1]; },
+         [](const Controls& u) { return u.cmdChangeID; },
+         QStringLiteral("你输入的目标设备地址格式有误!"),
+         {},
+         kZeroAddress,
+         Frame(1, 6, 11, 0, 0, 5),
+         {}},
     };
 }
 

@@ -95,9 +95,9 @@ void ComparePrintedToRows(const QStringList& printed, const QList<QStringList>& 
     QCOMPARE(printed.size(), rows.size());
     for (int i = 0; i < rows.size(); ++i) {
         const QString co2 = rows[i].value(kFirstValue);
-        QCOMPARE(printed[i], QStringList({rows[i].value(kTimeColumn), co2.isEmpty() ? S("-") : co2,
-                                          rows[i].value(kOutcomeColumn)})
-                                 .join(u' '));
+        QCOMPARE(printed[i],
+                 QStringList({rows[i].value(kTimeColumn), co2.isEmpty() ? S("-") : co2, rows[i].value(kOutcomeColumn)})
+                     .join(u' '));
     }
 }
 
@@ -111,8 +111,7 @@ public:
             env.remove(QString::fromLatin1(name));
         env.insert(S("CO2TOOL_COM1"), device);
         process.setProcessEnvironment(env);
-        process.start(qEnvironmentVariable("CO2TOOL_POLL_PROCESS"),
-                      {QString::number(intervalMs), S("0"), record});
+        process.start(qEnvironmentVariable("CO2TOOL_POLL_PROCESS"), {QString::number(intervalMs), S("0"), record});
     }
     ~PollProcess()
     {

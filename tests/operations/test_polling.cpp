@@ -147,14 +147,14 @@ private Q_SLOTS:
     // polling, as 停止 would; after the entry is mended 循环 starts again.
     void refusedEntryStopsPolling_data()
     {
-        QTest::addColumn<QLineEdit* Controls::*>("entry");
+        QTest::addColumn<QLineEdit * Controls::*>("entry");
         QTest::addColumn<QString>("message");
         QTest::newRow("station") << &Controls::txtStationID << QStringLiteral("你输入的设备地址格式有误!");
         QTest::newRow("count 9") << &Controls::txtDataLength << kLengthRange;
     }
     void refusedEntryStopsPolling()
     {
-        QFETCH(QLineEdit* Controls::*, entry);
+        QFETCH(QLineEdit * Controls::*, entry);
         QFETCH(QString, message);
         WindowFixture f;
         const Controls& ui = f.ui();

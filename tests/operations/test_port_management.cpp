@@ -63,8 +63,7 @@ private Q_SLOTS:
         QTest::newRow("offers open, closed") << kOpen << false << true << kClose << QStringLiteral("imgConnected");
         QTest::newRow("offers open, open") << kOpen << true << true << kClose << QStringLiteral("imgConnected");
         QTest::newRow("offers close, open") << kClose << true << false << kOpen << QStringLiteral("imgNotConnected");
-        QTest::newRow("offers close, closed") << kClose << false << false << kOpen
-                                              << QStringLiteral("imgNotConnected");
+        QTest::newRow("offers close, closed") << kClose << false << false << kOpen << QStringLiteral("imgNotConnected");
     }
     void portButton()
     {

@@ -131,45 +131,45 @@ private Q_SLOTS:
         QTest::newRow("bad crc read, decoding handed over all the same")
             << row(RequestKind::RegisterRead, kRead, kReadReply, {Verdict::BadCrc}, Decoded(kReadReply))
             << lead + S("read,") + kReadText + u',' + kReadReplyText + S(",bad-crc") + kNoValues + S("\r\n");
-        QTest::newRow("exception")
-            << row(RequestKind::RegisterRead, kRead, Hex("01 83 04 40 F3"), {Verdict::Exception, 4})
-            << lead + S("read,") + kReadText + S(",01 83 04 40 F3,exception-04") + kNoValues + S("\r\n");
+        QTest::newRow("exception") << row(RequestKind::RegisterRead, kRead, Hex("01 83 04 40 F3"),
+                                          {Verdict::Exception, 4})
+                                   << lead + S("read,") + kReadText + S(",01 83 04 40 F3,exception-04") + kNoValues
+                                          + S("\r\n");
         QTest::newRow("exception code in hex")
             << row(RequestKind::RegisterRead, kRead, Hex("01 83 1A 00 00"), {Verdict::Exception, 0x1A})
             << lead + S("read,") + kReadText + S(",01 83 1A 00 00,exception-1A") + kNoValues + S("\r\n");
-        QTest::newRow("cut short")
-            << row(RequestKind::RegisterRead, kRead, Hex("01 03 10 01"), {Verdict::CutShort})
-            << lead + S("read,") + kReadText + S(",01 03 10 01,cut-short") + kNoValues + S("\r\n");
-        QTest::newRow("no reply")
-            << row(RequestKind::RegisterRead, kRead, {}, {Verdict::NoReply})
-            << lead + S("read,") + kReadText + S(",,no-reply") + kNoValues + S("\r\n");
-        QTest::newRow("other device")
-            << row(RequestKind::RegisterRead, kRead, Hex("02 03"), {Verdict::OtherDevice})
-            << lead + S("read,") + kReadText + S(",02 03,other-device") + kNoValues + S("\r\n");
-        QTest::newRow("other function")
-            << row(RequestKind::RegisterRead, kRead, Hex("01 04"), {Verdict::OtherFunction})
-            << lead + S("read,") + kReadText + S(",01 04,other-function") + kNoValues + S("\r\n");
-        QTest::newRow("wrong count")
-            << row(RequestKind::RegisterRead, kRead, Hex("01 03 0E"), {Verdict::WrongCount})
-            << lead + S("read,") + kReadText + S(",01 03 0E,wrong-count") + kNoValues + S("\r\n");
-        QTest::newRow("noise")
-            << row(RequestKind::RegisterRead, kRead, Hex("A5 5A"), {Verdict::Noise})
-            << lead + S("read,") + kReadText + S(",A5 5A,noise") + kNoValues + S("\r\n");
+        QTest::newRow("cut short") << row(RequestKind::RegisterRead, kRead, Hex("01 03 10 01"), {Verdict::CutShort})
+                                   << lead + S("read,") + kReadText + S(",01 03 10 01,cut-short") + kNoValues
+                                          + S("\r\n");
+        QTest::newRow("no reply") << row(RequestKind::RegisterRead, kRead, {}, {Verdict::NoReply})
+                                  << lead + S("read,") + kReadText + S(",,no-reply") + kNoValues + S("\r\n");
+        QTest::newRow("other device") << row(RequestKind::RegisterRead, kRead, Hex("02 03"), {Verdict::OtherDevice})
+                                      << lead + S("read,") + kReadText + S(",02 03,other-device") + kNoValues
+                                             + S("\r\n");
+        QTest::newRow("other function") << row(RequestKind::RegisterRead, kRead, Hex("01 04"), {Verdict::OtherFunction})
+                                        << lead + S("read,") + kReadText + S(",01 04,other-function") + kNoValues
+                                               + S("\r\n");
+        QTest::newRow("wrong count") << row(RequestKind::RegisterRead, kRead, Hex("01 03 0E"), {Verdict::WrongCount})
+                                     << lead + S("read,") + kReadText + S(",01 03 0E,wrong-count") + kNoValues
+                                            + S("\r\n");
+        QTest::newRow("noise") << row(RequestKind::RegisterRead, kRead, Hex("A5 5A"), {Verdict::Noise})
+                               << lead + S("read,") + kReadText + S(",A5 5A,noise") + kNoValues + S("\r\n");
         QTest::newRow("sound write: an echo, no values")
             << row(RequestKind::ParameterWrite, write, writeEcho, {Verdict::Sound}, Decoded(writeEcho))
             << lead + S("write,FA 06 0A 02 FF 9C 7F C0,FA 06 0A 02 FF 9C 7F C0,ok") + kNoValues + S("\r\n");
-        QTest::newRow("address change")
-            << row(RequestKind::AddressChange, change, Hex("01 06 0B 00 00 02 0A 2F"), {Verdict::Sound})
-            << lead + S("address-change,01 06 0B 00 00 02 0A 2F,01 06 0B 00 00 02 0A 2F,ok") + kNoValues
-                   + S("\r\n");
-        QTest::newRow("address read")
-            << row(RequestKind::AddressRead, addressRead, Hex("01 03 02 00 01 79 84"), {Verdict::Sound})
-            << lead + S("address-read,FA 03 00 00 00 01 91 81,01 03 02 00 01 79 84,ok") + kNoValues + S("\r\n");
+        QTest::newRow("address change") << row(RequestKind::AddressChange, change, Hex("01 06 0B 00 00 02 0A 2F"),
+                                               {Verdict::Sound})
+                                        << lead + S("address-change,01 06 0B 00 00 02 0A 2F,01 06 0B 00 00 02 0A 2F,ok")
+                                               + kNoValues + S("\r\n");
+        QTest::newRow("address read") << row(RequestKind::AddressRead, addressRead, Hex("01 03 02 00 01 79 84"),
+                                             {Verdict::Sound})
+                                      << lead + S("address-read,FA 03 00 00 00 01 91 81,01 03 02 00 01 79 84,ok")
+                                             + kNoValues + S("\r\n");
         RecordRow odd = row(RequestKind::RegisterRead, kRead, {}, {Verdict::NoReply});
         odd.port = S("COM1, \"left\"");
-        QTest::newRow("port quoted")
-            << odd << kTimeText + S(",\"COM1, \"\"left\"\"\",read,") + kReadText + S(",,no-reply") + kNoValues
-                          + S("\r\n");
+        QTest::newRow("port quoted") << odd
+                                     << kTimeText + S(",\"COM1, \"\"left\"\"\",read,") + kReadText + S(",,no-reply")
+                                            + kNoValues + S("\r\n");
     }
     void recordLine()
     {

@@ -225,16 +225,16 @@ private Q_SLOTS:
         SetEntries(ui, QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("3"));
         f.click(ui.comDoOnce);
         QVERIFY(f.replyShown());
-        QCOMPARE(ValueTexts(ui),
-                 (QStringList{QStringLiteral("old"), QStringLiteral("old"), QStringLiteral("1.0000"),
-                              QStringLiteral("-100"), QStringLiteral("2000"), QStringLiteral("old"),
-                              QStringLiteral("old"), QStringLiteral("old")}));
+        QCOMPARE(ValueTexts(ui), (QStringList{QStringLiteral("old"), QStringLiteral("old"), QStringLiteral("1.0000"),
+                                              QStringLiteral("-100"), QStringLiteral("2000"), QStringLiteral("old"),
+                                              QStringLiteral("old"), QStringLiteral("old")}));
         QCOMPARE(BlackValues(ui), (QList<bool>{true, true, true, false, false, false, false, false}));
     }
 
     void eventBeforeAnyRequestFillsNothing()
     {
-        WindowFixture f({QStringLiteral("--stray"), QStringLiteral("A55A"), QStringLiteral("--stray-interval"), QStringLiteral("100")});
+        WindowFixture f({QStringLiteral("--stray"), QStringLiteral("A55A"), QStringLiteral("--stray-interval"),
+                         QStringLiteral("100")});
         const Controls& ui = f.ui();
         QTRY_VERIFY(!ui.txtState->toPlainText().isEmpty());
         QCOMPARE(f.state().CmdType, CmdType::None);

@@ -64,8 +64,8 @@ QStringList SoundResult(Command command)
 {
     switch (command) {
     case Command::Read: return {S("400")};
-    case Command::Write: return {S("250"), S("250")};  // the echo's byte 0
-    case Command::Change: return {S("5"), S("5")};      // the address written, byte 5 of the echo
+    case Command::Write: return {S("250"), S("250")};    // the echo's byte 0
+    case Command::Change: return {S("5"), S("5")};       // the address written, byte 5 of the echo
     case Command::AddressRead: return {S("1"), S("1")};  // the answering device
     }
     return {};
@@ -144,7 +144,7 @@ private Q_SLOTS:
             for (Command command : kCommands)
                 if (kind.only.isEmpty() || kind.only.contains(command))
                     QTest::newRow(qPrintable(S(kind.name) + S(" after ") + Name(command)))
-                    << kind.options << command << kind.sound;
+                        << kind.options << command << kind.sound;
     }
     void replyKinds()
     {

@@ -49,39 +49,41 @@ private Q_SLOTS:
         QTest::newRow("nothing: every entry is ttyS<n-1>") << Map{} << Map{} << Map{} << Found{} << Expected{};
         QTest::newRow("command line") << Map{{1, "/dev/pts/4"}} << Map{} << Map{} << Found{}
                                       << Expected{{1, T("/dev/pts/4", Origin::CommandLine)}};
-        QTest::newRow("command line over variable")
-            << Map{{2, "/dev/pts/4"}} << Map{{2, "/dev/pts/5"}} << Map{} << Found{}
-            << Expected{{2, T("/dev/pts/4", Origin::CommandLine)}};
+        QTest::newRow("command line over variable") << Map{{2, "/dev/pts/4"}} << Map{{2, "/dev/pts/5"}} << Map{}
+                                                    << Found{} << Expected{{2, T("/dev/pts/4", Origin::CommandLine)}};
         QTest::newRow("variable over file") << Map{} << Map{{3, "/dev/pts/5"}} << Map{{3, "/dev/pts/6"}} << Found{}
                                             << Expected{{3, T("/dev/pts/5", Origin::Environment)}};
         QTest::newRow("file") << Map{} << Map{} << Map{{25, "/dev/pts/6"}} << Found{}
                               << Expected{{25, T("/dev/pts/6", Origin::File)}};
-        QTest::newRow("file over adapter") << Map{} << Map{} << Map{{1, "/dev/pts/6"}} << Found{Usb("ttyUSB0")}
-                                           << Expected{{1, T("/dev/pts/6", Origin::File)},
-                                                       {2, T("/dev/ttyUSB0", Origin::Adapter)}};
-        QTest::newRow("one adapter is COM1") << Map{} << Map{} << Map{} << Found{Usb("ttyUSB0")}
-                                             << Expected{{1, T("/dev/ttyUSB0", Origin::Adapter)}};
+        QTest::newRow("file over adapter")
+            << Map{} << Map{} << Map{{1, "/dev/pts/6"}} << Found{Usb("ttyUSB0")}
+            << Expected{{1, T("/dev/pts/6", Origin::File)}, {2, T("/dev/ttyUSB0", Origin::Adapter)}};
+        QTest::newRow("one adapter is COM1")
+            << Map{} << Map{} << Map{} << Found{Usb("ttyUSB0")} << Expected{{1, T("/dev/ttyUSB0", Origin::Adapter)}};
         QTest::newRow("adapters skip every number mapped above")
             << Map{{1, "/dev/pts/1"}} << Map{{2, "/dev/pts/2"}} << Map{{4, "/dev/pts/4"}}
             << Found{Usb("ttyUSB0"), Usb("ttyUSB1")}
-            << Expected{{1, T("/dev/pts/1", Origin::CommandLine)}, {2, T("/dev/pts/2", Origin::Environment)},
-                        {3, T("/dev/ttyUSB0", Origin::Adapter)}, {4, T("/dev/pts/4", Origin::File)},
+            << Expected{{1, T("/dev/pts/1", Origin::CommandLine)},
+                        {2, T("/dev/pts/2", Origin::Environment)},
+                        {3, T("/dev/ttyUSB0", Origin::Adapter)},
+                        {4, T("/dev/pts/4", Origin::File)},
                         {5, T("/dev/ttyUSB1", Origin::Adapter)}};
         QTest::newRow("a mapping to an absent device still wins")
             << Map{{1, "/dev/ttyUSB7"}} << Map{} << Map{} << Found{Usb("ttyUSB0")}
             << Expected{{1, T("/dev/ttyUSB7", Origin::CommandLine)}, {2, T("/dev/ttyUSB0", Origin::Adapter)}};
         QTest::newRow("an empty variable is unset") << Map{} << Map{{1, ""}} << Map{{1, "/dev/pts/6"}} << Found{}
                                                     << Expected{{1, T("/dev/pts/6", Origin::File)}};
-        QTest::newRow("by-id name preferred") << Map{} << Map{} << Map{} << Found{Usb("ttyUSB0", kById0)}
-                                              << Expected{{1, T(kById0, Origin::Adapter)}};
+        QTest::newRow("by-id name preferred")
+            << Map{} << Map{} << Map{} << Found{Usb("ttyUSB0", kById0)} << Expected{{1, T(kById0, Origin::Adapter)}};
         QTest::newRow("ACM adapters count, ttyS and others do not")
-            << Map{} << Map{} << Map{}
-            << Found{Usb("ttyS0"), Usb("ttyACM0"), Usb("ttyAMA0"), Usb("rfcomm0")}
+            << Map{} << Map{} << Map{} << Found{Usb("ttyS0"), Usb("ttyACM0"), Usb("ttyAMA0"), Usb("rfcomm0")}
             << Expected{{1, T("/dev/ttyACM0", Origin::Adapter)}};
         QTest::newRow("stable order: by name, whatever order they are found in")
             << Map{} << Map{} << Map{} << Found{Usb("ttyUSB10"), Usb("ttyUSB2"), Usb("ttyACM0"), Usb("ttyUSB0")}
-            << Expected{{1, T("/dev/ttyACM0", Origin::Adapter)}, {2, T("/dev/ttyUSB0", Origin::Adapter)},
-                        {3, T("/dev/ttyUSB2", Origin::Adapter)}, {4, T("/dev/ttyUSB10", Origin::Adapter)}};
+            << Expected{{1, T("/dev/ttyACM0", Origin::Adapter)},
+                        {2, T("/dev/ttyUSB0", Origin::Adapter)},
+                        {3, T("/dev/ttyUSB2", Origin::Adapter)},
+                        {4, T("/dev/ttyUSB10", Origin::Adapter)}};
         // ttyUSB1 came first this time; its by-id name still sorts after the other's.
         QTest::newRow("stable order: by by-id name, not by kernel number")
             << Map{} << Map{} << Map{} << Found{Usb("ttyUSB0", kById0), Usb("ttyUSB1", kById1)}
@@ -93,12 +95,13 @@ private Q_SLOTS:
             << Map{{3, kById0}} << Map{} << Map{} << Found{Usb("ttyUSB0", kById0)}
             << Expected{{3, T(kById0, Origin::CommandLine)}};
         QTest::newRow("more adapters than free entries: the last ones get none")
-            << Map{} << Map{} << Map{{2, "/dev/pts/2"}} << [] {
-                   Found found;
-                   for (int i = 25; i >= 0; --i)
-                       found << Usb(qPrintable(QStringLiteral("ttyUSB%1").arg(i)));
-                   return found;
-               }()
+            << Map{} << Map{} << Map{{2, "/dev/pts/2"}} <<
+            [] {
+                Found found;
+                for (int i = 25; i >= 0; --i)
+                    found << Usb(qPrintable(QStringLiteral("ttyUSB%1").arg(i)));
+                return found;
+            }()
             << [] {
                    Expected expected{{2, T("/dev/pts/2", Origin::File)}};
                    for (int port = 1, i = 0; port <= 25; ++port) {
@@ -141,8 +144,7 @@ private Q_SLOTS:
         QFETCH(int, port);
         QFETCH(QString, variable);
         QFETCH(PortTarget, expected);
-        const PortSources sources{{}, [&](int n) { return n == port ? variable : QString(); }, {},
-                                  {Usb("ttyUSB0")}};
+        const PortSources sources{{}, [&](int n) { return n == port ? variable : QString(); }, {}, {Usb("ttyUSB0")}};
         QCOMPARE(MapPort(port, sources), expected);
     }
 };

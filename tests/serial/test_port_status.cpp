@@ -67,14 +67,14 @@ private Q_SLOTS:
         QTest::newRow("its by-id link: the same adapter, and where it leads")
             << kById << Facts(kUsb, true) << Found{kFtdi} << Status(kById, kUsb, "FT232R USB UART", true);
         QTest::newRow("adapter pulled out") << kUsb << Facts({}, false) << Found{} << Status(kUsb, {}, {}, false);
-        QTest::newRow("pseudo-terminal: not listed, present") << kPts << Facts(kPts, true) << Found{kFtdi}
-                                                              << Status(kPts, {}, {}, true);
-        QTest::newRow("ttyS node without a UART: absent") << kTtyS << Facts(kTtyS, true) << Found{kFtdi}
-                                                          << Status(kTtyS, {}, {}, false);
-        QTest::newRow("ttyS with a UART: present") << kTtyS << Facts(kTtyS, true) << Found{kUart}
-                                                   << Status(kTtyS, {}, {}, true);
-        QTest::newRow("a plain file is no device") << "/srv/notes/ports.txt" << Facts("/srv/notes/ports.txt", false) << Found{}
-                                                   << Status("/srv/notes/ports.txt", {}, {}, false);
+        QTest::newRow("pseudo-terminal: not listed, present")
+            << kPts << Facts(kPts, true) << Found{kFtdi} << Status(kPts, {}, {}, true);
+        QTest::newRow("ttyS node without a UART: absent")
+            << kTtyS << Facts(kTtyS, true) << Found{kFtdi} << Status(kTtyS, {}, {}, false);
+        QTest::newRow("ttyS with a UART: present")
+            << kTtyS << Facts(kTtyS, true) << Found{kUart} << Status(kTtyS, {}, {}, true);
+        QTest::newRow("a plain file is no device") << "/srv/notes/ports.txt" << Facts("/srv/notes/ports.txt", false)
+                                                   << Found{} << Status("/srv/notes/ports.txt", {}, {}, false);
         QTest::newRow("present, refused to this user")
             << kUsb << Facts(kUsb, true, true) << Found{kFtdi} << Status(kUsb, {}, "FT232R USB UART", true, true);
     }
@@ -123,8 +123,8 @@ private Q_SLOTS:
             {3, kPts, {}, {}, true, false},
             {25, kUsb, {}, {}, true, true},
         };
-        QCOMPARE(PortListing(statuses), QStringLiteral("COM1  %1  FT232R USB UART\nCOM3  %2\nCOM25  %3\n")
-                                            .arg(kById, kPts, kUsb));
+        QCOMPARE(PortListing(statuses),
+                 QStringLiteral("COM1  %1  FT232R USB UART\nCOM3  %2\nCOM25  %3\n").arg(kById, kPts, kUsb));
         QCOMPARE(PortListing({}), QString());
     }
 

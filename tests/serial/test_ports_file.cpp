@@ -37,20 +37,19 @@ private Q_SLOTS:
         QTest::newRow("comments and blank lines")
             << "# adapters on the bench\n\n   # indented comment\nCOM2=/dev/serial/by-id/usb-FTDI-if00-port0\n\n"
             << Ports{{2, "/dev/serial/by-id/usb-FTDI-if00-port0"}} << Lines{};
-        QTest::newRow("blanks around name and device")
-            << "  COM3 =  /dev/ttyACM0  \n\tCOM4\t=\t/dev/pts/7\t\n" << Ports{{3, "/dev/ttyACM0"}, {4, "/dev/pts/7"}}
-            << Lines{};
+        QTest::newRow("blanks around name and device") << "  COM3 =  /dev/ttyACM0  \n\tCOM4\t=\t/dev/pts/7\t\n"
+                                                       << Ports{{3, "/dev/ttyACM0"}, {4, "/dev/pts/7"}} << Lines{};
         QTest::newRow("blanks inside the device stay") << "COM5=/dev/serial/by-path/my adapter\n"
                                                        << Ports{{5, "/dev/serial/by-path/my adapter"}} << Lines{};
-        QTest::newRow("CRLF line ends") << "COM1=/dev/a\r\nCOM2=/dev/b\r\n" << Ports{{1, "/dev/a"}, {2, "/dev/b"}}
-                                        << Lines{};
-        QTest::newRow("COM1 and COM25, the ends of the list")
-            << "COM1=/dev/a\nCOM25=/dev/b\n" << Ports{{1, "/dev/a"}, {25, "/dev/b"}} << Lines{};
+        QTest::newRow("CRLF line ends") << "COM1=/dev/a\r\nCOM2=/dev/b\r\n"
+                                        << Ports{{1, "/dev/a"}, {2, "/dev/b"}} << Lines{};
+        QTest::newRow("COM1 and COM25, the ends of the list") << "COM1=/dev/a\nCOM25=/dev/b\n"
+                                                              << Ports{{1, "/dev/a"}, {25, "/dev/b"}} << Lines{};
         QTest::newRow("lower case com") << "com7=/dev/c\n" << Ports{{7, "/dev/c"}} << Lines{};
-        QTest::newRow("a later line for the same port wins") << "COM1=/dev/a\nCOM1=/dev/b\n" << Ports{{1, "/dev/b"}}
-                                                             << Lines{};
-        QTest::newRow("COM0 and COM26 are off the list")
-            << "COM0=/dev/a\nCOM26=/dev/b\nCOM6=/dev/c\n" << Ports{{6, "/dev/c"}} << Lines{1, 2};
+        QTest::newRow("a later line for the same port wins") << "COM1=/dev/a\nCOM1=/dev/b\n"
+                                                             << Ports{{1, "/dev/b"}} << Lines{};
+        QTest::newRow("COM0 and COM26 are off the list") << "COM0=/dev/a\nCOM26=/dev/b\nCOM6=/dev/c\n"
+                                                         << Ports{{6, "/dev/c"}} << Lines{1, 2};
         QTest::newRow("bad lines are numbered from 1, blank and comment lines counted")
             << "# first\n\nCOM1\nCOM2=\n=/dev/x\nCOM01=/dev/y\nCOMX=/dev/z\nttyUSB0\nCOM 3=/dev/w\nCOM9=/dev/ok\n"
             << Ports{{9, "/dev/ok"}} << Lines{3, 4, 5, 6, 7, 8, 9};

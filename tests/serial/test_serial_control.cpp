@@ -63,13 +63,17 @@ int ReadMinimumOf(const Pty& pty)
 // The bytes with their CRC after them.
 QByteArray Sealed(const QByteArray& body)
 {
-    const framing::Crc crc = framing::Crc16({reinterpret_cast<const std::uint8_t*>(body.constData()),
-                                             static_cast<std::size_t>(body.size())});
+    const framing::Crc crc = framing::Crc16(
+        {reinterpret_cast<const std::uint8_t*>(body.constData()), static_cast<std::size_t>(body.size())});
     return body + char(crc.HiByte) + char(crc.LoByte);
 }
 
 // A whole reply to a read of eight registers: 21 bytes.
-QByteArray ReadReply() { return Sealed(Hex("010310" "019000002710FF9C07D003E800000000")); }
+QByteArray ReadReply()
+{
+    return Sealed(Hex("010310"
+                      "019000002710FF9C07D003E800000000"));
+}
 
 // The bytes in pieces of `piece`, `gapMs` apart, the event loop running meanwhile.
 bool WritePaced(Pty& pty, const QByteArray& bytes, int piece, int gapMs)
@@ -173,9 +177,10 @@ private Q_SLOTS:
             << 2 << false << QList{seven.left(2), seven.mid(2, 1)} << QList{1, 2} << 2;
         QTest::newRow("set while enough wait") << 5 << true << QList{seven} << QList{0} << 1;
         QTest::newRow("set while too few wait") << 9 << true << QList{seven} << QList{0} << 0;
-        QTest::newRow("trickle below")
-            << 7 << false << QList{seven.left(1), seven.mid(1, 1), seven.mid(2, 1), seven.mid(3, 1), seven.mid(4, 1)}
-            << QList{0, 0, 0, 0, 0} << 0;
+        QTest::newRow("trickle below") << 7 << false
+                                       << QList{seven.left(1), seven.mid(1, 1), seven.mid(2, 1), seven.mid(3, 1),
+                                                seven.mid(4, 1)}
+                                       << QList{0, 0, 0, 0, 0} << 0;
     }
 
     void receiveThreshold()
@@ -434,8 +439,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<QByteArray>>("writes");
         QTest::newRow("one frame") << QList{Hex("010300000008440C")};
-        QTest::newRow("frames in a row")
-            << QList{Hex("010300000008440C"), Hex("FA060A0003E8"), Hex("00"), Hex("FA0300010001")};
+        QTest::newRow("frames in a row") << QList{Hex("010300000008440C"), Hex("FA060A0003E8"), Hex("00"),
+                                                  Hex("FA0300010001")};
         // More than the driver takes at once: QSerialPort reports the full queue as
         // a ResourceError, which must not count as a lost device.
         QTest::newRow("large blocks") << QList{Pattern(5000, 1), Pattern(20000, 7), Pattern(3, 11)};

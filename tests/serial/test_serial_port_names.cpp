@@ -55,9 +55,12 @@ private Q_SLOTS:
         QTest::newRow("COM1, unset") << 1 << QString() << "/dev/ttyS0";
         QTest::newRow("COM25, unset") << 25 << QString() << "/dev/ttyS24";
         QTest::newRow("COM255, unset") << 255 << QString() << "/dev/ttyS254";
-        QTest::newRow("COM1, USB adapter") << 1 << "/dev/ttyUSB0" << "/dev/ttyUSB0";
-        QTest::newRow("COM3, pseudo-terminal") << 3 << "/dev/pts/7" << "/dev/pts/7";
-        QTest::newRow("COM2, empty") << 2 << "" << "/dev/ttyS1";
+        QTest::newRow("COM1, USB adapter") << 1 << "/dev/ttyUSB0"
+                                           << "/dev/ttyUSB0";
+        QTest::newRow("COM3, pseudo-terminal") << 3 << "/dev/pts/7"
+                                               << "/dev/pts/7";
+        QTest::newRow("COM2, empty") << 2 << ""
+                                     << "/dev/ttyS1";
 #endif
     }
 
@@ -91,13 +94,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("adapter");
         QTest::addColumn<QString>("device");
         const QString byId = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0");
-        QTest::newRow("all four: command line")
-            << "/dev/pts/1" << "/dev/pts/2" << "/dev/pts/3" << byId << "/dev/pts/1";
-        QTest::newRow("variable, file, adapter: variable")
-            << "" << "/dev/pts/2" << "/dev/pts/3" << byId << "/dev/pts/2";
-        QTest::newRow("file, adapter: file") << "" << "" << "/dev/pts/3" << byId << "/dev/pts/3";
-        QTest::newRow("adapter only: its by-id name") << "" << "" << "" << byId << byId;
-        QTest::newRow("nothing: ttyS0") << "" << "" << "" << "" << "/dev/ttyS0";
+        QTest::newRow("all four: command line") << "/dev/pts/1"
+                                                << "/dev/pts/2"
+                                                << "/dev/pts/3" << byId << "/dev/pts/1";
+        QTest::newRow("variable, file, adapter: variable") << ""
+                                                           << "/dev/pts/2"
+                                                           << "/dev/pts/3" << byId << "/dev/pts/2";
+        QTest::newRow("file, adapter: file") << ""
+                                             << ""
+                                             << "/dev/pts/3" << byId << "/dev/pts/3";
+        QTest::newRow("adapter only: its by-id name") << ""
+                                                      << ""
+                                                      << "" << byId << byId;
+        QTest::newRow("nothing: ttyS0") << ""
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "/dev/ttyS0";
     }
 
     void liveSources()

@@ -85,16 +85,19 @@ void TestCo2Sim::exchange_data()
         << QStringList{} << QStringList{"FA 03 00 00 00 01 91 81 > 01 03 02 01 90 crc"};
     QTest::newRow("address read with another own address")
         << QStringList{"--address", "7"} << QStringList{"FA 03 00 00 00 01 91 81 > 07 03 02 01 90 crc"};
-    QTest::newRow("part of the block")
-        << QStringList{} << QStringList{"01 03 00 02 00 03 crc > 01 03 06 27 10 FF 9C 07 D0 15 F7"};
+    QTest::newRow("part of the block") << QStringList{}
+                                       << QStringList{"01 03 00 02 00 03 crc > 01 03 06 27 10 FF 9C 07 D0 15 F7"};
     QTest::newRow("parameter write echoes and reads back")
         << QStringList{}
         << QStringList{"FA 06 0A 00 30 39 crc > FA 06 0A 00 30 39 crc", "01 03 00 02 00 01 crc > 01 03 02 30 39 crc",
-                       "FA 06 0A 00 27 10 85 A5 > FA 06 0A 00 27 10 85 A5", "01 03 00 02 00 01 crc > 01 03 02 27 10 crc"};
+                       "FA 06 0A 00 27 10 85 A5 > FA 06 0A 00 27 10 85 A5",
+                       "01 03 00 02 00 01 crc > 01 03 02 27 10 crc"};
     QTest::newRow("every parameter register lands in its read register")
         << QStringList{}
-        << QStringList{"FA 06 0A 02 FF 38 crc > FA 06 0A 02 FF 38 crc", "01 06 0A 04 0F A0 crc > 01 06 0A 04 0F A0 crc",
-                       "FA 06 0A 06 01 F4 crc > FA 06 0A 06 01 F4 crc", "FA 06 0A 08 00 0A crc > FA 06 0A 08 00 0A crc",
+        << QStringList{"FA 06 0A 02 FF 38 crc > FA 06 0A 02 FF 38 crc",
+                       "01 06 0A 04 0F A0 crc > 01 06 0A 04 0F A0 crc",
+                       "FA 06 0A 06 01 F4 crc > FA 06 0A 06 01 F4 crc",
+                       "FA 06 0A 08 00 0A crc > FA 06 0A 08 00 0A crc",
                        "FA 06 0A 0A 00 0B crc > FA 06 0A 0A 00 0B crc",
                        "01 03 00 00 00 08 crc > 01 03 10 01 90 00 00 27 10 FF 38 0F A0 01 F4 00 0A 00 0B crc"};
     QTest::newRow("address change: old address silent, new one answers")
@@ -107,9 +110,11 @@ void TestCo2Sim::exchange_data()
     QTest::newRow("broadcast write is carried out unanswered")
         << QStringList{} << QStringList{"00 06 0A 06 00 64 crc > -", "01 03 00 05 00 01 crc > 01 03 02 00 64 crc"};
     QTest::newRow("read beyond register 7")
-        << QStringList{} << QStringList{"01 03 00 08 00 01 crc > 01 83 02 C0 F1", "01 03 00 00 00 09 crc > 01 83 02 C0 F1"};
+        << QStringList{}
+        << QStringList{"01 03 00 08 00 01 crc > 01 83 02 C0 F1", "01 03 00 00 00 09 crc > 01 83 02 C0 F1"};
     QTest::newRow("read count 0 and 126")
-        << QStringList{} << QStringList{"01 03 00 00 00 00 crc > 01 83 03 01 31", "01 03 00 00 00 7E crc > 01 83 03 01 31"};
+        << QStringList{}
+        << QStringList{"01 03 00 00 00 00 crc > 01 83 03 01 31", "01 03 00 00 00 7E crc > 01 83 03 01 31"};
     QTest::newRow("read exception at 250 names the own address")
         << QStringList{} << QStringList{"FA 03 00 08 00 01 crc > 01 83 02 C0 F1"};
     QTest::newRow("write to unknown registers")
@@ -119,49 +124,62 @@ void TestCo2Sim::exchange_data()
     QTest::newRow("address out of range")
         << QStringList{}
         << QStringList{"01 06 0B 00 00 00 crc > 01 86 03 crc", "01 06 0B 00 00 FB crc > 01 86 03 crc",
-                       "01 06 0B 00 01 01 crc > 01 86 03 crc", QString::fromLatin1(kDefaultRead) + " > " + kDefaultReply};
-    QTest::newRow("unknown functions")
-        << QStringList{}
-        << QStringList{"01 04 00 00 00 01 crc > 01 84 01 crc", "01 10 0A 00 00 01 02 00 01 crc > 01 90 01 crc",
-                       "01 2B 0E 01 00 crc > 01 AB 01 crc"};
+                       "01 06 0B 00 01 01 crc > 01 86 03 crc",
+                       QString::fromLatin1(kDefaultRead) + " > " + kDefaultReply};
+    QTest::newRow("unknown functions") << QStringList{}
+                                       << QStringList{"01 04 00 00 00 01 crc > 01 84 01 crc",
+                                                      "01 10 0A 00 00 01 02 00 01 crc > 01 90 01 crc",
+                                                      "01 2B 0E 01 00 crc > 01 AB 01 crc"};
     QTest::newRow("bad CRC, other address, garbage: no reply")
         << QStringList{}
-        << QStringList{"01 03 00 00 00 08 44 0D > -", "02 03 00 00 00 08 crc > -", "55 > -",
-                       QString::fromLatin1("55 ") + kDefaultRead + " > -", "01 03 00 00 00 08 44 > -", read};
-    QTest::newRow("--bad-crc-every 2")
-        << QStringList{"--bad-crc-every", "2"}
-        << QStringList{read, QString::fromLatin1(kDefaultRead) + " > 01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 14", read};
-    QTest::newRow("--no-reply-every 2")
-        << QStringList{"--no-reply-every", "2"} << QStringList{read, QString::fromLatin1(kDefaultRead) + " > -", read};
+        << QStringList{"01 03 00 00 00 08 44 0D > -",
+                       "02 03 00 00 00 08 crc > -",
+                       "55 > -",
+                       QString::fromLatin1("55 ") + kDefaultRead + " > -",
+                       "01 03 00 00 00 08 44 > -",
+                       read};
+    QTest::newRow("--bad-crc-every 2") << QStringList{"--bad-crc-every", "2"}
+                                       << QStringList{
+                                              read,
+                                              QString::fromLatin1(kDefaultRead)
+                                                  + " > 01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 14",
+                                              read};
+    QTest::newRow("--no-reply-every 2") << QStringList{"--no-reply-every", "2"}
+                                        << QStringList{read, QString::fromLatin1(kDefaultRead) + " > -", read};
     // Odd requests are answered, even ones fail; the read-backs show that no failed write was carried out.
     QTest::newRow("--exception-every 2 on each kind of request")
         << QStringList{"--exception-every", "2"}
-        << QStringList{read, "FA 06 0A 00 00 01 crc > FA 86 04 crc", "01 03 00 02 00 01 crc > 01 03 02 27 10 crc",
-                       "01 06 0B 00 00 05 crc > 01 86 04 crc", "05 03 00 00 00 01 crc > -",
-                       "FA 03 00 00 00 01 91 81 > 01 03 02 01 90 crc", "FA 03 00 00 00 01 91 81 > 01 83 04 crc",
-                       "00 06 0A 02 30 39 crc > -", "00 06 0A 04 30 39 crc > -",
+        << QStringList{read,
+                       "FA 06 0A 00 00 01 crc > FA 86 04 crc",
+                       "01 03 00 02 00 01 crc > 01 03 02 27 10 crc",
+                       "01 06 0B 00 00 05 crc > 01 86 04 crc",
+                       "05 03 00 00 00 01 crc > -",
+                       "FA 03 00 00 00 01 91 81 > 01 03 02 01 90 crc",
+                       "FA 03 00 00 00 01 91 81 > 01 83 04 crc",
+                       "00 06 0A 02 30 39 crc > -",
+                       "00 06 0A 04 30 39 crc > -",
                        "01 03 00 02 00 03 crc > 01 03 06 27 10 30 39 07 D0 crc"};
     QTest::newRow("--exception-every 1: an address change is not carried out")
-        << QStringList{"--exception-every", "1"}
-        << QStringList{"01 06 0B 00 00 05 crc > 01 86 04 crc", "05 03 00 00 00 01 crc > -",
-                       "01 03 00 00 00 01 crc > 01 83 04 crc", "FA 06 0B 00 00 06 crc > FA 86 04 crc",
-                       "06 03 00 00 00 01 crc > -", "FA 03 00 00 00 01 91 81 > 01 83 04 crc"};
+        << QStringList{"--exception-every", "1"} << QStringList{"01 06 0B 00 00 05 crc > 01 86 04 crc",
+                                                                "05 03 00 00 00 01 crc > -",
+                                                                "01 03 00 00 00 01 crc > 01 83 04 crc",
+                                                                "FA 06 0B 00 00 06 crc > FA 86 04 crc",
+                                                                "06 03 00 00 00 01 crc > -",
+                                                                "FA 03 00 00 00 01 91 81 > 01 83 04 crc"};
     QTest::newRow("--exception-every 1 --exception-code 6")
         << QStringList{"--exception-every", "1", "--exception-code", "6"}
         << QStringList{QString::fromLatin1(kDefaultRead) + " > 01 83 06 crc"};
-    QTest::newRow("--trailing 3")
-        << QStringList{"--trailing", "3"} << QStringList{read + " ?? ?? ??"};
+    QTest::newRow("--trailing 3") << QStringList{"--trailing", "3"} << QStringList{read + " ?? ?? ??"};
 
     // The reply faults against each kind of request: register read, parameter write at 250 (read back),
     // address change at the own address, address read at 250, and an exception reply.
     QTest::newRow("--other-device-every 1 on each kind of request")
         << QStringList{"--other-device-every", "1"}
-        << QStringList{rd + " > 02 03 10 " + data + " ED AF", "FA 06 0A 00 30 39 crc > 02 06 0A 00 30 39 crc",
-                       "01 03 00 02 00 01 crc > 02 03 02 30 39 crc", "01 06 0B 00 00 05 crc > 02 06 0B 00 00 05 crc",
+        << QStringList{rd + " > 02 03 10 " + data + " ED AF",          "FA 06 0A 00 30 39 crc > 02 06 0A 00 30 39 crc",
+                       "01 03 00 02 00 01 crc > 02 03 02 30 39 crc",   "01 06 0B 00 00 05 crc > 02 06 0B 00 00 05 crc",
                        "FA 03 00 00 00 01 91 81 > 06 03 02 01 90 crc", "05 03 00 08 00 01 crc > 06 83 02 crc"};
     QTest::newRow("--other-device-every 2")
-        << QStringList{"--other-device-every", "2"}
-        << QStringList{read, rd + " > 02 03 10 " + data + " ED AF", read};
+        << QStringList{"--other-device-every", "2"} << QStringList{read, rd + " > 02 03 10 " + data + " ED AF", read};
     QTest::newRow("--other-device-every 1 --address 246")
         << QStringList{"--other-device-every", "1", "--address", "246"}
         << QStringList{"F6 03 00 00 00 01 crc > F7 03 02 01 90 crc"};
@@ -173,24 +191,32 @@ void TestCo2Sim::exchange_data()
         << QStringList{"FA 03 00 00 00 01 91 81 > 01 03 02 01 90 crc"};
     QTest::newRow("--other-function-every 1 on each kind of request")
         << QStringList{"--other-function-every", "1"}
-        << QStringList{rd + " > 01 02 10 " + data + " crc", "FA 06 0A 00 30 39 crc > FA 07 0A 00 30 39 crc",
-                       "01 03 00 02 00 01 crc > 01 02 02 30 39 crc", "01 06 0B 00 00 05 crc > 01 07 0B 00 00 05 crc",
-                       "FA 03 00 00 00 01 91 81 > 05 02 02 01 90 crc", "05 03 00 08 00 01 crc > 05 82 02 crc",
+        << QStringList{rd + " > 01 02 10 " + data + " crc",
+                       "FA 06 0A 00 30 39 crc > FA 07 0A 00 30 39 crc",
+                       "01 03 00 02 00 01 crc > 01 02 02 30 39 crc",
+                       "01 06 0B 00 00 05 crc > 01 07 0B 00 00 05 crc",
+                       "FA 03 00 00 00 01 91 81 > 05 02 02 01 90 crc",
+                       "05 03 00 08 00 01 crc > 05 82 02 crc",
                        "05 06 0A 01 00 01 crc > 05 87 02 crc"};
     QTest::newRow("--other-function-every 2")
         << QStringList{"--other-function-every", "2"} << QStringList{read, rd + " > 01 02 10 " + data + " crc", read};
     QTest::newRow("--wrong-count-every 1: read replies only")
         << QStringList{"--wrong-count-every", "1"}
-        << QStringList{rd + " > 01 03 11 " + data + " crc", "FA 06 0A 00 30 39 crc > FA 06 0A 00 30 39 crc",
-                       "01 03 00 02 00 01 crc > 01 03 03 30 39 crc", "01 06 0B 00 00 05 crc > 01 06 0B 00 00 05 crc",
-                       "FA 03 00 00 00 01 91 81 > 05 03 03 01 90 crc", "05 03 00 08 00 01 crc > 05 83 02 crc"};
+        << QStringList{rd + " > 01 03 11 " + data + " crc",
+                       "FA 06 0A 00 30 39 crc > FA 06 0A 00 30 39 crc",
+                       "01 03 00 02 00 01 crc > 01 03 03 30 39 crc",
+                       "01 06 0B 00 00 05 crc > 01 06 0B 00 00 05 crc",
+                       "FA 03 00 00 00 01 91 81 > 05 03 03 01 90 crc",
+                       "05 03 00 08 00 01 crc > 05 83 02 crc"};
     QTest::newRow("--wrong-count-every 2")
         << QStringList{"--wrong-count-every", "2"} << QStringList{read, rd + " > 01 03 11 " + data + " crc", read};
-    QTest::newRow("--cut-after 5 on each kind of request")
-        << QStringList{"--cut-after", "5"}
-        << QStringList{rd + " > 01 03 10 01 90", "FA 06 0A 00 30 39 crc > FA 06 0A 00 30",
-                       "01 03 00 02 00 01 crc > 01 03 02 30 39", "01 06 0B 00 00 05 crc > 01 06 0B 00 00",
-                       "FA 03 00 00 00 01 91 81 > 05 03 02 01 90", "05 03 00 08 00 01 crc > 05 83 02 81 30"};
+    QTest::newRow("--cut-after 5 on each kind of request") << QStringList{"--cut-after", "5"}
+                                                           << QStringList{rd + " > 01 03 10 01 90",
+                                                                          "FA 06 0A 00 30 39 crc > FA 06 0A 00 30",
+                                                                          "01 03 00 02 00 01 crc > 01 03 02 30 39",
+                                                                          "01 06 0B 00 00 05 crc > 01 06 0B 00 00",
+                                                                          "FA 03 00 00 00 01 91 81 > 05 03 02 01 90",
+                                                                          "05 03 00 08 00 01 crc > 05 83 02 81 30"};
     QTest::newRow("--cut-after 3 --cut-every 2")
         << QStringList{"--cut-after", "3", "--cut-every", "2"}
         << QStringList{read, rd + " > 01 03 10", read, "FA 06 0A 00 30 39 crc > FA 06 0A",
@@ -202,14 +228,14 @@ void TestCo2Sim::exchange_data()
         << QStringList{"--cut-after", "4", "--exception-every", "1"} << QStringList{rd + " > 01 83 04 40"};
     QTest::newRow("--noise-before A55A on each kind of request")
         << QStringList{"--noise-before", "A55A"}
-        << QStringList{rd + " > A5 5A " + kDefaultReply, "FA 06 0A 00 30 39 crc > A5 5A FA 06 0A 00 30 39 4B 8B",
+        << QStringList{rd + " > A5 5A " + kDefaultReply,
+                       "FA 06 0A 00 30 39 crc > A5 5A FA 06 0A 00 30 39 4B 8B",
                        "01 03 00 02 00 01 crc > A5 5A 01 03 02 30 39 6C 56",
                        "01 06 0B 00 00 05 crc > A5 5A 01 06 0B 00 00 05 4B ED",
                        "FA 03 00 00 00 01 91 81 > A5 5A 05 03 02 01 90 48 78",
                        "05 03 00 08 00 01 crc > A5 5A 05 83 02 81 30"};
-    QTest::newRow("--noise-before 00 --noise-every 2")
-        << QStringList{"--noise-before", "00", "--noise-every", "2"}
-        << QStringList{read, rd + " > 00 " + kDefaultReply, read};
+    QTest::newRow("--noise-before 00 --noise-every 2") << QStringList{"--noise-before", "00", "--noise-every", "2"}
+                                                       << QStringList{read, rd + " > 00 " + kDefaultReply, read};
     QTest::newRow("--noise-before A55A --cut-after 4: the cut counts reply bytes")
         << QStringList{"--noise-before", "A55A", "--cut-after", "4"} << QStringList{rd + " > A5 5A 01 03 10 01"};
     QTest::newRow("--noise-before FF --exception-every 1")
@@ -217,7 +243,7 @@ void TestCo2Sim::exchange_data()
     // Content faults first, each keeping the CRC right; a bad CRC then spoils the result.
     QTest::newRow("several faults on one reply")
         << QStringList{"--wrong-count-every", "1", "--other-function-every", "1", "--other-device-every", "1",
-                       "--bad-crc-every", "1", "--noise-before", "55"}
+                       "--bad-crc-every",     "1", "--noise-before",         "55"}
         << QStringList{rd + " > 55 02 02 11 " + data + " ED 3C"};
 }
 
@@ -269,9 +295,8 @@ void TestCo2Sim::pacing_data()
     // The faults keep the pace: noise is part of the reply's burst, a cut reply is paced up to the cut.
     QTest::newRow("--line-timing --noise-before A55A")
         << QStringList{"--line-timing", "--noise-before", "A55A"} << "A5 5A " + reply << 22;
-    QTest::newRow("--line-timing --cut-after 11")
-        << QStringList{"--line-timing", "--cut-after", "11"} << QStringLiteral("01 03 10 01 90 00 00 27 10 FF 9C")
-        << 10;
+    QTest::newRow("--line-timing --cut-after 11") << QStringList{"--line-timing", "--cut-after", "11"}
+                                                  << QStringLiteral("01 03 10 01 90 00 00 27 10 FF 9C") << 10;
     QTest::newRow("--line-timing --other-device-every 1")
         << QStringList{"--line-timing", "--other-device-every", "1"}
         << "02 03 10 " + QString::fromLatin1(kDefaultData) + " ED AF" << 20;

@@ -45,10 +45,7 @@ SimProcess::~SimProcess()
     }
 }
 
-bool SimProcess::isRunning() const
-{
-    return !devicePath_.isEmpty() && process_.state() == QProcess::Running;
-}
+bool SimProcess::isRunning() const { return !devicePath_.isEmpty() && process_.state() == QProcess::Running; }
 
 QString SimProcess::errorText() const { return error_; }
 

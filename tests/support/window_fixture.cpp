@@ -12,10 +12,10 @@
 #include <functional>
 
 namespace {
-constexpr int kSimAnswerMs = 5000;      // the sim's answer to a request the tool wrote
-constexpr int kShownMs = 1000;          // the window showing what the sim has sent
+constexpr int kSimAnswerMs = 5000;  // the sim's answer to a request the tool wrote
+constexpr int kShownMs = 1000;      // the window showing what the sim has sent
 constexpr int kAfterFailureMs = 300;
-bool failedBefore = false;              // a test function of this process has failed
+bool failedBefore = false;  // a test function of this process has failed
 
 // Runs the event loop until `done` holds or `ms` have passed. QTest::qWaitFor
 // sleeps 10 ms between its rounds of events; this loop sleeps only until the
@@ -71,16 +71,13 @@ QString WindowFixture::frontImage() const
     return front;
 }
 
-void WindowFixture::click(QPushButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-}
+void WindowFixture::click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 QList<QByteArray> WindowFixture::receivedBeforeNextRead()
 {
     const Controls& c = ui();
-    for (auto [box, text] : {std::pair{c.txtStationID, "1"}, {c.txtFunID, "3"}, {c.txtStartID, "0"},
-                             {c.txtDataLength, "8"}})
+    for (auto [box, text] :
+         {std::pair{c.txtStationID, "1"}, {c.txtFunID, "3"}, {c.txtStartID, "0"}, {c.txtDataLength, "8"}})
         box->setText(QString::fromLatin1(text));
     c.txtState->clear();
     const qsizetype sentBefore = sim_->sent().size();
@@ -102,11 +99,7 @@ bool WindowFixture::replyShown(qsizetype sentBefore)
 
 bool WindowFixture::requestArrived(qsizetype before)
 {
-    return RunUntil([&] { return sim_->received().size() + sim_->dropped().size() > before; },
-                    patience(kSimAnswerMs));
+    return RunUntil([&] { return sim_->received().size() + sim_->dropped().size() > before; }, patience(kSimAnswerMs));
 }
 
-int WindowFixture::patience(int ms)
-{
-    return failedBefore ? std::min(ms, kAfterFailureMs) : ms;
-}
+int WindowFixture::patience(int ms) { return failedBefore ? std::min(ms, kAfterFailureMs) : ms; }

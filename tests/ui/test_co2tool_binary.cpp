@@ -142,11 +142,11 @@ private Q_SLOTS:
     // for naming a device that is there.
     void listPorts_data()
     {
-        QTest::addColumn<QStringList>("arguments");     // %1, %2: the two pseudo-terminals
-        QTest::addColumn<QStringList>("variables");     // NAME=VALUE
-        QTest::addColumn<QString>("file");              // the ports file; null: none
-        QTest::addColumn<QStringList>("lines");         // expected, in order
-        QTest::addColumn<QStringList>("missing");       // entries that must not be listed
+        QTest::addColumn<QStringList>("arguments");  // %1, %2: the two pseudo-terminals
+        QTest::addColumn<QStringList>("variables");  // NAME=VALUE
+        QTest::addColumn<QString>("file");           // the ports file; null: none
+        QTest::addColumn<QStringList>("lines");      // expected, in order
+        QTest::addColumn<QStringList>("missing");    // entries that must not be listed
         QTest::newRow("--port") << QStringList{"--port", "COM3=%1", "--port", "COM25=%2"} << QStringList{} << QString()
                                 << QStringList{"COM3  %1", "COM25  %2"} << QStringList{};
         QTest::newRow("variable") << QStringList{} << QStringList{"CO2TOOL_COM7=%2"} << QString()
@@ -155,12 +155,12 @@ private Q_SLOTS:
                               << QStringList{"COM1  %2", "COM2  %1"} << QStringList{};
         QTest::newRow("--port over variable over file")
             << QStringList{"--port", "COM1=%1"} << QStringList{"CO2TOOL_COM1=%2", "CO2TOOL_COM2=%1"}
-            << "COM1=/dev/co2tool-absent\nCOM2=%2\nCOM3=%2\n" << QStringList{"COM1  %1", "COM2  %1", "COM3  %2"}
-            << QStringList{};
+            << "COM1=/dev/co2tool-absent\nCOM2=%2\nCOM3=%2\n"
+            << QStringList{"COM1  %1", "COM2  %1", "COM3  %2"} << QStringList{};
         QTest::newRow("a mapping to a missing device is not listed")
             << QStringList{"--port", "COM4=/dev/co2tool-absent"} << QStringList{"CO2TOOL_COM5=/dev/co2tool-absent"}
-            << "COM6=/dev/co2tool-absent\nCOM8=%1\n" << QStringList{"COM8  %1"}
-            << QStringList{"COM4", "COM5", "COM6"};
+            << "COM6=/dev/co2tool-absent\nCOM8=%1\n"
+            << QStringList{"COM8  %1"} << QStringList{"COM4", "COM5", "COM6"};
     }
 
     void listPorts()
@@ -235,8 +235,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("ok");
         QTest::addColumn<int>("badCrc");
         QTest::newRow("every reply sound") << QStringList() << 0 << 20 << 0;
-        QTest::newRow("every fourth spoilt") << QStringList{QStringLiteral("--bad-crc-every"), QStringLiteral("4")}
-                                              << 1 << 15 << 5;
+        QTest::newRow("every fourth spoilt")
+            << QStringList{QStringLiteral("--bad-crc-every"), QStringLiteral("4")} << 1 << 15 << 5;
     }
     void pollWithoutADisplay()
     {
@@ -256,9 +256,10 @@ private Q_SLOTS:
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 21);
-        QCOMPARE(lines.last(), QStringLiteral("summary sent=20 sound=%1 failed=%2 co2_min=400 co2_mean=400.0 co2_max=400")
-                                   .arg(ok)
-                                   .arg(badCrc));
+        QCOMPARE(lines.last(),
+                 QStringLiteral("summary sent=20 sound=%1 failed=%2 co2_min=400 co2_mean=400.0 co2_max=400")
+                     .arg(ok)
+                     .arg(badCrc));
         QFile file(record);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

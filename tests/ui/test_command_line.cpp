@@ -62,11 +62,11 @@ private Q_SLOTS:
                                               o.ports = {{1, "/dev/pts/3"}, {25, "/dev/ttyUSB0"}};
                                           });
         QTest::newRow("--port=COMn=DEVICE, by-id name")
-            << QStringList{"--port=COM2=/dev/serial/by-id/usb-FTDI-if00-port0"}
-            << With([](CommandLineOptions& o) { o.ports = {{2, "/dev/serial/by-id/usb-FTDI-if00-port0"}}; });
+            << QStringList{"--port=COM2=/dev/serial/by-id/usb-FTDI-if00-port0"} << With([](CommandLineOptions& o) {
+                   o.ports = {{2, "/dev/serial/by-id/usb-FTDI-if00-port0"}};
+               });
         QTest::newRow("--port with --list-ports")
-            << QStringList{"--list-ports", "--port", "COM9=/dev/pts/1"}
-            << With([](CommandLineOptions& o) {
+            << QStringList{"--list-ports", "--port", "COM9=/dev/pts/1"} << With([](CommandLineOptions& o) {
                    o.mode = Mode::ListPorts;
                    o.ports = {{9, "/dev/pts/1"}};
                });
@@ -112,8 +112,8 @@ private Q_SLOTS:
         QTest::newRow("no =") << QStringList{"--port", "COM1"} << port.arg("COM1");
         QTest::newRow("empty device") << QStringList{"--port", "COM1="} << port.arg("COM1=");
         QTest::newRow("no COM") << QStringList{"--port", "1=/dev/ttyUSB0"} << port.arg("1=/dev/ttyUSB0");
-        QTest::newRow("one good, one bad") << QStringList{"--port", "COM1=/dev/a", "--port", "COM30=/dev/b"}
-                                           << port.arg("COM30=/dev/b");
+        QTest::newRow("one good, one bad")
+            << QStringList{"--port", "COM1=/dev/a", "--port", "COM30=/dev/b"} << port.arg("COM30=/dev/b");
         QTest::newRow("--port without value") << QStringList{"--port"} << "Missing value after '--port'.";
         QTest::newRow("--poll 49") << QStringList{"--poll", "49"} << number.arg("poll", "49", "50", "60000");
         QTest::newRow("--poll 60001") << QStringList{"--poll", "60001"} << number.arg("poll", "60001", "50", "60000");

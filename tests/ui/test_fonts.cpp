@@ -84,13 +84,21 @@ void TestFonts::builtInFaces_data()
     const QString cjk = QStringLiteral(":/fonts/LICENSE-NotoSansMonoCJK.txt");
     const QString unit = QStringLiteral(":/fonts/LICENSE-LinuxLibertineDisplay.txt");
     const QString traffic = QStringLiteral(":/fonts/LICENSE-DejaVuSansMono.txt");
-    QTest::newRow("texts") << "Frame5" << ":/fonts/ui_cjk.otf" << "Co2tool Sans Mono CJK" << cjk << "Adobe";
-    QTest::newRow("a box") << "txtTimerSet" << ":/fonts/ui_cjk.otf" << "Co2tool Sans Mono CJK" << cjk << "Adobe";
-    QTest::newRow("unit") << "lblDanWei(0)" << ":/fonts/unit.otf" << "Co2tool Titling" << unit << "Philipp H. Poll";
-    QTest::newRow("sent bytes") << "txtCommand" << ":/fonts/traffic.ttf" << "Co2tool Traffic Mono" << traffic
-                                << "Bitstream";
-    QTest::newRow("received bytes") << "txtState" << ":/fonts/traffic.ttf" << "Co2tool Traffic Mono" << traffic
-                                    << "Bitstream";
+    QTest::newRow("texts") << "Frame5"
+                           << ":/fonts/ui_cjk.otf"
+                           << "Co2tool Sans Mono CJK" << cjk << "Adobe";
+    QTest::newRow("a box") << "txtTimerSet"
+                           << ":/fonts/ui_cjk.otf"
+                           << "Co2tool Sans Mono CJK" << cjk << "Adobe";
+    QTest::newRow("unit") << "lblDanWei(0)"
+                          << ":/fonts/unit.otf"
+                          << "Co2tool Titling" << unit << "Philipp H. Poll";
+    QTest::newRow("sent bytes") << "txtCommand"
+                                << ":/fonts/traffic.ttf"
+                                << "Co2tool Traffic Mono" << traffic << "Bitstream";
+    QTest::newRow("received bytes") << "txtState"
+                                    << ":/fonts/traffic.ttf"
+                                    << "Co2tool Traffic Mono" << traffic << "Bitstream";
 }
 
 void TestFonts::builtInFaces()

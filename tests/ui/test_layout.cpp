@@ -327,11 +327,11 @@ void TestLayout::textAreas()
 void CheckFocusOrder(QWidget& window)
 {
     const QStringList expected = {
-        "txtFunID", "txtDataLength", "txtStartID", "txtStationID", "cmdReadAdd", "txtSetID(0)",
-        "txtSetID(1)", "cmdChangeID", "Combo5", "Combo4", "Combo3", "txtState", "txtCommand",
-        "Picture2", "Combo2", "cmdCom", "Combo1", "cmdSet(3)", "cmdSet(2)", "cmdSet(1)",
-        "cmdSet(0)", "txtValue(5)", "txtValue(4)", "txtValue(3)", "txtValue(2)", "txtValue(0)",
-        "txtTimerSet", "comDoOnce", "cmdOneM", "cmdStopOnce", "txtFunID",
+        "txtFunID",    "txtDataLength", "txtStartID",  "txtStationID", "cmdReadAdd",  "txtSetID(0)", "txtSetID(1)",
+        "cmdChangeID", "Combo5",        "Combo4",      "Combo3",       "txtState",    "txtCommand",  "Picture2",
+        "Combo2",      "cmdCom",        "Combo1",      "cmdSet(3)",    "cmdSet(2)",   "cmdSet(1)",   "cmdSet(0)",
+        "txtValue(5)", "txtValue(4)",   "txtValue(3)", "txtValue(2)",  "txtValue(0)", "txtTimerSet", "comDoOnce",
+        "cmdOneM",     "cmdStopOnce",   "txtFunID",
     };
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_VERIFY(QApplication::focusWidget() != nullptr);

@@ -21,10 +21,7 @@ const QString kFtdi = QStringLiteral("FT232R USB UART");
 
 QList<FoundPort> gPlugged;
 
-FoundPort Adapter(const QString& device)
-{
-    return {QStringLiteral("ttyUSB0"), device, kFtdi, QString()};
-}
+FoundPort Adapter(const QString& device) { return {QStringLiteral("ttyUSB0"), device, kFtdi, QString()}; }
 
 QString Tooltip(const QComboBox* list, int index) { return list->itemData(index, Qt::ToolTipRole).toString(); }
 
@@ -76,8 +73,7 @@ private Q_SLOTS:
         QTest::newRow("adapter") << PortStatus{1, "/dev/ttyUSB0", {}, kFtdi, true, false}
                                  << "/dev/ttyUSB0 — FT232R USB UART";
         QTest::newRow("by-id name, and the device it leads to")
-            << PortStatus{1, byId, "/dev/ttyUSB0", kFtdi, true, false}
-            << byId + " (/dev/ttyUSB0) — FT232R USB UART";
+            << PortStatus{1, byId, "/dev/ttyUSB0", kFtdi, true, false} << byId + " (/dev/ttyUSB0) — FT232R USB UART";
         QTest::newRow("nothing there") << PortStatus{4, "/dev/ttyS3", {}, {}, false, false} << "/dev/ttyS3 — 不存在";
         QTest::newRow("present, no description") << PortStatus{1, "/dev/pts/7", {}, {}, true, false} << "/dev/pts/7";
         QTest::newRow("refused to this user")

@@ -40,11 +40,17 @@ void TestProgramIcon::sameAsAllSizes_data()
         const char* name;
         QSize asked;
     } requests[] = {
-        {"16 exactly", {16, 16}},     {"24 exactly", {24, 24}},   {"32 exactly", {32, 32}},
-        {"48 exactly", {48, 48}},     {"240x229 exactly", {240, 229}},
-        {"smaller than any", {8, 8}}, {"between 16 and 24", {20, 20}},
-        {"between 48 and 240", {64, 64}}, {"larger than any", {512, 512}},
-        {"wide", {96, 32}},           {"tall", {32, 96}},
+        {"16 exactly", {16, 16}},
+        {"24 exactly", {24, 24}},
+        {"32 exactly", {32, 32}},
+        {"48 exactly", {48, 48}},
+        {"240x229 exactly", {240, 229}},
+        {"smaller than any", {8, 8}},
+        {"between 16 and 24", {20, 20}},
+        {"between 48 and 240", {64, 64}},
+        {"larger than any", {512, 512}},
+        {"wide", {96, 32}},
+        {"tall", {32, 96}},
     };
     const struct {
         const char* name;

@@ -53,11 +53,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("count");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<bool>("alarm");
-        QTest::newRow("default read") << QStringList() << "0" << "8" << QStringList{"400", "400"} << true;
-        QTest::newRow("CO2 only") << QStringList() << "0" << "1" << QStringList{"400", "400"} << false;
-        QTest::newRow("no CO2 register") << QStringList() << "2" << "3" << QStringList() << false;
-        QTest::newRow("spoilt replies") << QStringList{"--bad-crc-every", "1"} << "0" << "8" << QStringList()
-                                        << false;
+        QTest::newRow("default read") << QStringList() << "0"
+                                      << "8" << QStringList{"400", "400"} << true;
+        QTest::newRow("CO2 only") << QStringList() << "0"
+                                  << "1" << QStringList{"400", "400"} << false;
+        QTest::newRow("no CO2 register") << QStringList() << "2"
+                                         << "3" << QStringList() << false;
+        QTest::newRow("spoilt replies") << QStringList{"--bad-crc-every", "1"} << "0"
+                                        << "8" << QStringList() << false;
     }
     void readingsFromStartUpOn()
     {

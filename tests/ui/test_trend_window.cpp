@@ -388,8 +388,8 @@ void TestTrendWindow::saveData_data()
     const QByteArray header = "time,co2_ppm\n";
     const QDate day(2026, 12, 31);
     QTest::newRow("no readings") << QList<QDateTime>{} << QList<int>{} << header;
-    QTest::newRow("UTC") << QList<QDateTime>{QDateTime(day, QTime(10, 15, 2, 123), QTimeZone::utc())}
-                         << QList<int>{412} << header + "2026-12-31T10:15:02.123+00:00,412\n";
+    QTest::newRow("UTC") << QList<QDateTime>{QDateTime(day, QTime(10, 15, 2, 123), QTimeZone::utc())} << QList<int>{412}
+                         << header + "2026-12-31T10:15:02.123+00:00,412\n";
     QTest::newRow("UTC+8") << QList<QDateTime>{QDateTime(day, QTime(18, 15, 2, 123), QTimeZone(8 * 3600))}
                            << QList<int>{412} << header + "2026-12-31T18:15:02.123+08:00,412\n";
     QTest::newRow("UTC-03:30") << QList<QDateTime>{QDateTime(day, QTime(6, 45, 2, 123), QTimeZone(-(3 * 3600 + 1800)))}
@@ -399,8 +399,9 @@ void TestTrendWindow::saveData_data()
                                    << header + "2027-01-05T00:00:00.007+00:00,0\n";
     QTest::newRow("in the order handed in")
         << QList<QDateTime>{kStart, kStart.addMSecs(50), kStart.addSecs(3600)} << QList<int>{400, 1200, 399}
-        << header + "2026-12-31T10:00:00.000+00:00,400\n2026-12-31T10:00:00.050+00:00,1200\n"
-                    "2026-12-31T11:00:00.000+00:00,399\n";
+        << header
+               + "2026-12-31T10:00:00.000+00:00,400\n2026-12-31T10:00:00.050+00:00,1200\n"
+                 "2026-12-31T11:00:00.000+00:00,399\n";
 }
 
 void TestTrendWindow::saveData()

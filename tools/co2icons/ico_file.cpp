@@ -92,9 +92,8 @@ QByteArray Dib8(const QImage& argb)
             table.append(qRgb(0, 0, 0));
             black = static_cast<int>(table.size() - 1);
         } else {
-            const auto darkest = std::min_element(table.begin(), table.end(), [](QRgb a, QRgb b) {
-                return qGray(a) < qGray(b);
-            });
+            const auto darkest =
+                std::min_element(table.begin(), table.end(), [](QRgb a, QRgb b) { return qGray(a) < qGray(b); });
             *darkest = qRgb(0, 0, 0);
             black = static_cast<int>(darkest - table.begin());
         }

@@ -30,7 +30,8 @@ void OnFlood(int) { floodRequested = 1; }
 // Signals are blocked except inside ppoll, so they can only end a wait.
 sigset_t InstallSignals()
 {
-    struct sigaction stop{}, flood{};
+    struct sigaction stop {
+    }, flood{};
     stop.sa_handler = OnStop;
     flood.sa_handler = OnFlood;
     sigaction(SIGTERM, &stop, nullptr);

@@ -11,10 +11,7 @@ void AppendCrc(Bytes& bytes)
     bytes.push_back(crc.LoByte);
 }
 
-bool HasGoodCrc(std::span<const std::uint8_t> frame)
-{
-    return frame.size() >= 4 && framing::CrcMatches(frame);
-}
+bool HasGoodCrc(std::span<const std::uint8_t> frame) { return frame.size() >= 4 && framing::CrcMatches(frame); }
 
 Bytes ExceptionReply(std::uint8_t address, std::uint8_t function, Exception code)
 {

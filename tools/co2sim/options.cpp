@@ -96,7 +96,8 @@ const std::map<std::string, Setter>& ValueOptions()
 {
     static const std::map<std::string, Setter> table{
         {"--address", IntOption(&Options::address, 1, 250)},
-        {"--baud", [](const std::string& v, Options& o) {
+        {"--baud",
+         [](const std::string& v, Options& o) {
              if (v != "9600" && v != "19200")
                  return false;
              o.baud = std::stoi(v);
@@ -119,15 +120,24 @@ const std::map<std::string, Setter>& ValueOptions()
         {"--stray-interval", IntOption(&Options::strayIntervalMs, 1, 3600000)},
         {"--trailing", IntOption(&Options::trailing, 1, 4096)},
         {"--flood", [](const std::string& v, Options& o) { return Number(v, 1, 1L << 30, o.floodBytes); }},
-        {"--seed", [](const std::string& v, Options& o) {
+        {"--seed",
+         [](const std::string& v, Options& o) {
              long n = 0;
              if (!Number(v, 0, 0xFFFFFFFFL, n))
                  return false;
              o.seed = static_cast<unsigned>(n);
              return true;
          }},
-        {"--link", [](const std::string& v, Options& o) { o.link = v; return !v.empty(); }},
-        {"--log", [](const std::string& v, Options& o) { o.log = v; return !v.empty(); }},
+        {"--link",
+         [](const std::string& v, Options& o) {
+             o.link = v;
+             return !v.empty();
+         }},
+        {"--log",
+         [](const std::string& v, Options& o) {
+             o.log = v;
+             return !v.empty();
+         }},
     };
     return table;
 }

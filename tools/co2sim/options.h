@@ -11,25 +11,25 @@ namespace co2sim {
 struct Options {
     int address = 1;
     int baud = 9600;
-    bool lineTiming = false;   // pace reply bytes at the baud rate's byte time
-    int turnaroundMs = 0;      // wait before a reply starts
-    int splitBytes = 0;        // 0: a reply goes out in one piece
+    bool lineTiming = false;  // pace reply bytes at the baud rate's byte time
+    int turnaroundMs = 0;     // wait before a reply starts
+    int splitBytes = 0;       // 0: a reply goes out in one piece
     int splitGapMs = 0;
-    int badCrcEvery = 0;       // 0: never
+    int badCrcEvery = 0;  // 0: never
     int noReplyEvery = 0;
     int exceptionEvery = 0;
-    int exceptionCode = 4;     // server device failure
+    int exceptionCode = 4;  // server device failure
     int otherDeviceEvery = 0;
     int otherFunctionEvery = 0;
-    int wrongCountEvery = 0;   // read replies only
-    int cutAfter = 0;          // 0: replies go out whole
+    int wrongCountEvery = 0;  // read replies only
+    int cutAfter = 0;         // 0: replies go out whole
     int cutEvery = 1;
-    Bytes noiseBefore;         // sent right before a reply, every noiseEvery
+    Bytes noiseBefore;  // sent right before a reply, every noiseEvery
     int noiseEvery = 1;
-    Bytes stray;               // sent while idle, every strayIntervalMs
+    Bytes stray;  // sent while idle, every strayIntervalMs
     int strayIntervalMs = 1000;
-    int trailing = 0;          // random bytes after each reply
-    long floodBytes = 1 << 20; // on SIGUSR1, or at start with floodAtStart
+    int trailing = 0;           // random bytes after each reply
+    long floodBytes = 1 << 20;  // on SIGUSR1, or at start with floodAtStart
     bool floodAtStart = false;
     bool drift = false;
     unsigned seed = 1;

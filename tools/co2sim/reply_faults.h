@@ -10,12 +10,12 @@ namespace co2sim {
 
 // What happens to one reply on its way out, decided per request.
 struct ReplyFaults {
-    bool wrongCount = false;                   // read data replies: byte count one more than the data
-    bool otherFunction = false;                // function byte XOR 0x01
-    std::optional<std::uint8_t> otherDevice;   // byte 0 replaced by this address
-    bool badCrc = false;                       // last byte XOR 0xFF, after everything above
-    std::optional<std::size_t> cutAfter;       // only the first N bytes of the reply, nothing after
-    Bytes noiseBefore;                         // sent right before the reply, in the same burst
+    bool wrongCount = false;                  // read data replies: byte count one more than the data
+    bool otherFunction = false;               // function byte XOR 0x01
+    std::optional<std::uint8_t> otherDevice;  // byte 0 replaced by this address
+    bool badCrc = false;                      // last byte XOR 0xFF, after everything above
+    std::optional<std::size_t> cutAfter;      // only the first N bytes of the reply, nothing after
+    Bytes noiseBefore;                        // sent right before the reply, in the same burst
 };
 
 // True for every nth of the counted requests (`request` counts from 1); n = 0: never.

@@ -12,8 +12,8 @@ void Transmitter::Send(const Bytes& bytes, Clock::time_point start, const Pacing
         return;
     Clock::time_point t = pieces_.empty() ? start : std::max(start, end_);
     const std::size_t step = pacing.byteTime > Clock::duration::zero() ? 1
-                             : pacing.pieceBytes > 0                  ? static_cast<std::size_t>(pacing.pieceBytes)
-                                                                      : bytes.size();
+                             : pacing.pieceBytes > 0                   ? static_cast<std::size_t>(pacing.pieceBytes)
+                                                                       : bytes.size();
     for (std::size_t at = 0; at < bytes.size(); at += step) {
         const std::size_t n = std::min(step, bytes.size() - at);
         const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(at);
