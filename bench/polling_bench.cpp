@@ -14,7 +14,6 @@
 #include "support/sim_process.h"
 #include "ui/main_window.h"
 #include "ui/trend_link.h"
-#include "ui/trend_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -123,7 +122,7 @@ int main(int argc, char** argv)
     TrendLink trend(w.traffic(), w);
     if (trendOpen) {
         trend.Show();
-        if (!QTest::qWaitForWindowExposed(trend.Window())) {
+        if (!trend.Window() || !QTest::qWaitForWindowExposed(&trend.Window()->Widget())) {
             std::fprintf(stderr, "the trend window was not shown\n");
             return 1;
         }

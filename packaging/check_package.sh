@@ -18,6 +18,7 @@ IFS=_ read -r pkg version arch <<<"$name"
 expected=(
   ./usr/bin/co2sim
   ./usr/bin/co2tool
+  ./usr/lib/co2tool/libco2trend.so
   ./usr/share/applications/co2tool.desktop
   ./usr/share/doc/co2tool/README.Debian
   ./usr/share/doc/co2tool/fonts/LICENSE-DejaVuSansMono.txt
@@ -71,7 +72,8 @@ dpkg-deb -x "$deb" "$root"
 if command -v dpkg-shlibdeps >/dev/null; then
   mkdir -p "$root/.shlibs/debian"
   printf 'Source: co2tool\n\nPackage: co2tool\nArchitecture: any\n' >"$root/.shlibs/debian/control"
-  found="$(cd "$root/.shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/co2tool" -e "$root/usr/bin/co2sim" 2>/dev/null \
+  found="$(cd "$root/.shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/co2tool" -e "$root/usr/bin/co2sim" \
+    -e "$root/usr/lib/co2tool/libco2trend.so" 2>/dev/null \
     | sed -n 's/^shlibs:Depends=//p')"
   if [ -z "$found" ]; then
     fail "dpkg-shlibdeps found nothing"
@@ -124,18 +126,19 @@ else
 fi
 
 # --- the unpacked programs run -----------------------------------------
-for b in co2tool co2sim; do
-  if [ -x "$root/usr/bin/$b" ]; then
-    if ldd "$root/usr/bin/$b" | grep -q 'not found'; then
-      fail "$b: libraries not found: $(ldd "$root/usr/bin/$b" | grep 'not found' | tr -s ' \t' ' ')"
+for b in bin/co2tool bin/co2sim lib/co2tool/libco2trend.so; do
+  if [ -e "$root/usr/$b" ]; then
+    if ldd "$root/usr/$b" | grep -q 'not found'; then
+      fail "$b: libraries not found: $(ldd "$root/usr/$b" | grep 'not found' | tr -s ' \t' ' ')"
     else
       pass "$b: every library it links is found"
     fi
   fi
 done
 
-# The simulated sensor prints the device it serves; the tool opens it as COM1
-# and must still be running a moment later.
+# The simulated sensor prints the device it serves; the tool opens it as COM1,
+# opens the trend window from the installed module, and must still be running
+# a moment later.
 if [ -x "$root/usr/bin/co2sim" ] && [ -x "$root/usr/bin/co2tool" ]; then
   coproc SIM { exec "$root/usr/bin/co2sim"; }
   sim_pid=$SIM_PID
@@ -143,11 +146,14 @@ if [ -x "$root/usr/bin/co2sim" ] && [ -x "$root/usr/bin/co2tool" ]; then
   read -r -t 10 device <&"${SIM[0]}" || true
   if [ -n "$device" ] && [ -c "$device" ]; then
     pass "co2sim serves $device"
-    CO2TOOL_COM1="$device" QT_QPA_PLATFORM=offscreen "$root/usr/bin/co2tool" >"$root/co2tool.log" 2>&1 &
+    CO2TOOL_COM1="$device" QT_QPA_PLATFORM=offscreen "$root/usr/bin/co2tool" --trend >"$root/co2tool.log" 2>&1 &
     tool_pid=$!
     sleep 3
     if kill -0 "$tool_pid" 2>/dev/null; then
       pass "co2tool from the package starts and keeps running"
+      grep -q "$root/usr/lib/co2tool/libco2trend.so" "/proc/$tool_pid/maps" \
+        && pass "co2tool --trend loads the installed trend module" \
+        || fail "co2tool --trend did not load usr/lib/co2tool/libco2trend.so: $(grep trend "$root/co2tool.log")"
       kill "$tool_pid"
     else
       wait "$tool_pid" && rc=0 || rc=$?

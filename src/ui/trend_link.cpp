@@ -2,11 +2,15 @@
 
 #include "framing/register_decoding.h"
 #include "operations/traffic.h"
-#include "ui/trend_window.h"
+#include "ui/pictures.h"
+#include "ui/trend_loader.h"
 
 #include <QKeySequence>
 #include <QShortcut>
 #include <QWidget>
+
+#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -16,7 +20,7 @@ constexpr int kAlarmBox = 5;
 
 }  // namespace
 
-TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow)
+TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow, MakeWindow makeWindow) : makeWindow_(std::move(makeWindow))
 {
     // A shortcut of the window, not a control: the layout stays as it is.
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &mainWindow);
@@ -39,10 +43,21 @@ TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow)
 
 TrendLink::~TrendLink() = default;
 
+std::unique_ptr<TrendDisplay> TrendLink::LoadInstalledWindow(QString& error)
+{
+    return LoadTrendWindow(TrendModulePath(), error);
+}
+
 void TrendLink::Show()
 {
     if (!window_) {
-        window_ = std::make_unique<TrendWindow>();
+        QString error;
+        window_ = makeWindow_(error);
+        if (!window_) {
+            std::fprintf(stderr, "co2tool: %s\n", error.toLocal8Bit().constData());
+            return;
+        }
+        window_->Widget().setWindowIcon(ProgramIcon());
         for (const Reading& r : pending_)
             window_->AddReading(r.when, r.ppm);
         pending_.clear();
@@ -50,9 +65,10 @@ void TrendLink::Show()
         if (alarm_)
             window_->SetAlarmLimit(*alarm_);
     }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    QWidget& window = window_->Widget();
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 void TrendLink::Add(const QDateTime& when, int ppm)

@@ -1,6 +1,5 @@
 #include "ui/trend_window.h"
 
-#include "ui/pictures.h"
 #include "ui/trend_csv.h"
 #include "ui/trend_line.h"
 
@@ -45,7 +44,6 @@ TrendWindow::TrendWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmTrend"));
     setWindowTitle(QStringLiteral("CO2趋势"));
-    setWindowIcon(ProgramIcon());
     resize(820, 520);
     setMinimumSize(480, 320);
 
