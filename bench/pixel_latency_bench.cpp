@@ -344,20 +344,33 @@ int main(int argc, char** argv)
     const std::vector<double> tx = TimesOf(ReadSimLog(sim.logPath()), "tx");
     const std::vector<PixelWatch::Change> changes = watch.Changes();
 
-    // Each pixel change belongs to the latest reply the sim finished before
-    // it. When the sim lost the processor between its write and its stamp,
-    // the stamp comes late and the change is left unmatched (and counted).
+    // Every reply is decoded and changes the counter once: when the watcher
+    // saw as many changes as the sim sent replies, and the window set as many
+    // counter texts, the i-th change is the i-th reply's. Otherwise each
+    // change belongs to the latest reply the sim finished before it. Either
+    // way, when the sim lost the processor between its write and its stamp,
+    // the stamp comes after the change: that change is left unmatched (and
+    // counted), not paired with an earlier reply.
+    const bool byOrder = changes.size() == tx.size() && widgetTimes.size() == tx.size();
     std::vector<double> toPixels, toDamage, toWidget, widgetToPixels;
     long unmatched = 0;
-    for (const PixelWatch::Change& c : changes) {
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const PixelWatch::Change& c = changes[i];
         double sent = 0, widget = 0;
-        if (!LatestBefore(tx, c.damagedMs, interval, &sent)) {
+        if (byOrder) {
+            sent = tx[i];
+            widget = widgetTimes[i];
+        }
+        const bool matched = byOrder ? sent <= c.damagedMs : LatestBefore(tx, c.damagedMs, interval, &sent);
+        if (!matched) {
             ++unmatched;
             continue;
         }
         toPixels.push_back(c.readBackMs - sent);
         toDamage.push_back(c.damagedMs - sent);
-        if (LatestBefore(widgetTimes, c.damagedMs, interval, &widget) && widget >= sent) {
+        if (!byOrder && !LatestBefore(widgetTimes, c.damagedMs, interval, &widget))
+            continue;
+        if (widget >= sent && widget <= c.damagedMs) {
             toWidget.push_back(widget - sent);
             widgetToPixels.push_back(c.damagedMs - widget);
         }
@@ -369,6 +382,7 @@ int main(int argc, char** argv)
     Print(s, "counter_changes", static_cast<double>(changes.size()));
     Print(s, "pixels_samples", static_cast<double>(toPixels.size()));
     Print(s, "pixels_unmatched", static_cast<double>(unmatched));
+    Print(s, "pixels_paired_by_order", byOrder ? 1 : 0);
     // The whole process, the watching thread included (it reads the counter
     // back once a reply): for comparing builds, not against mbpoll.
     Print(s, "cpu_per_1000_polls", (cpuAtLastReply - cpuAtStart) * 1000.0 / std::max<double>(1, tx.size()), "ms");
