@@ -6,6 +6,7 @@
 //    the user works elsewhere: the caret rests. Its main thread is counted
 //    from a second thread, so that the counting wakes nothing.
 #include "bench_options.h"
+#include "report.h"
 
 #include "support/recorded_boxes.h"
 #include "support/sim_process.h"
@@ -77,11 +78,6 @@ long VoluntaryOfThread(qint64 pid, qint64 tid)
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     return Field(file.readAll(), "voluntary_ctxt_switches:");
-}
-
-void Print(const char* metric, double value, const char* unit = "")
-{
-    std::printf("idle %s = %.3f %s\n", metric, value, unit);
 }
 
 // Phase 2: the window in this process, inactive. Returns the main thread's wake-ups.
@@ -178,16 +174,17 @@ int main(int argc, char** argv)
     const qsizetype inactiveRequests = sim.received().size() - requestsBeforeInactive;
 
     const long wakeups = after.voluntary - before.voluntary;
-    Print("seconds", seconds, "s");
-    Print("tool_threads", after.threads);
-    Print("tool_port_open", stillOpen ? 1 : 0);
-    Print("tool_requests_sent", static_cast<double>(requests));
-    Print("tool_wakeups", static_cast<double>(wakeups));
-    Print("tool_wakeups_main_thread", static_cast<double>(after.mainThreadVoluntary - before.mainThreadVoluntary));
-    Print("tool_involuntary_switches", static_cast<double>(after.involuntary - before.involuntary));
-    Print("inactive_port_open", inactiveOpen ? 1 : 0);
-    Print("inactive_requests_sent", static_cast<double>(inactiveRequests));
-    Print("inactive_wakeups_main_thread", static_cast<double>(inactive));
+    Print("idle", "seconds", seconds, "s");
+    Print("idle", "tool_threads", after.threads);
+    Print("idle", "tool_port_open", stillOpen ? 1 : 0);
+    Print("idle", "tool_requests_sent", static_cast<double>(requests));
+    Print("idle", "tool_wakeups", static_cast<double>(wakeups));
+    Print("idle", "tool_wakeups_main_thread",
+          static_cast<double>(after.mainThreadVoluntary - before.mainThreadVoluntary));
+    Print("idle", "tool_involuntary_switches", static_cast<double>(after.involuntary - before.involuntary));
+    Print("idle", "inactive_port_open", inactiveOpen ? 1 : 0);
+    Print("idle", "inactive_requests_sent", static_cast<double>(inactiveRequests));
+    Print("idle", "inactive_wakeups_main_thread", static_cast<double>(inactive));
     std::printf("idle summary seconds=%d port_open=%d requests_sent=%lld wakeups_window_active=%ld "
                 "wakeups_window_inactive=%ld\n",
                 seconds, stillOpen && inactiveOpen ? 1 : 0, static_cast<long long>(requests + inactiveRequests),

@@ -6,6 +6,7 @@
 #include "monotonic.h"
 #include "sim_log.h"
 #include "stats.h"
+#include "report.h"
 
 #include "support/sim_process.h"
 
@@ -25,11 +26,6 @@
 extern char** environ;
 
 namespace {
-
-void Print(const char* scenario, const char* metric, double value, const char* unit = "")
-{
-    std::printf("%s %s = %.3f %s\n", scenario, metric, value, unit);
-}
 
 pid_t Spawn(const QStringList& args, const QString& outputPath)
 {

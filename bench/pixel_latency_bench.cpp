@@ -11,6 +11,8 @@
 #include "monotonic.h"
 #include "sim_log.h"
 #include "stats.h"
+#include "report.h"
+#include "tool_setup.h"
 
 #include "operations/port_commands.h"
 #include "support/recorded_boxes.h"
@@ -42,11 +44,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-void Print(const char* scenario, const char* metric, double value, const char* unit = "")
-{
-    std::printf("%s %s = %.3f %s\n", scenario, metric, value, unit);
-}
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -188,20 +185,6 @@ private:
     std::vector<Change> changes_;
 };
 
-// Switches the window to another baud rate the way the user does: choose the
-// rate in the baud list, then choose COM1 again in the port list.
-bool ChooseBaud(MainWindow& w, int baud)
-{
-    QComboBox* list = w.ui().Combo2;
-    const int index = list->findText(QString::number(baud));
-    if (index < 0)
-        return false;
-    list->setCurrentIndex(index);
-    BaudChoice(w.context());
-    PortSelection(w.context());
-    return w.MSComm1().PortOpen() && w.MSComm1().Settings().startsWith(QString::number(baud));
-}
-
 // The window's frames as the tool paints them: when the update request for
 // a frame is taken up, and when it has been painted and handed to the server.
 class FrameWatch : public QObject {
@@ -229,14 +212,6 @@ protected:
 private:
     bool busy_ = false;
 };
-
-// User + system CPU time of the whole process so far, in ms.
-double CpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
 
 // The latest of times before t, if it lies within limit of t.
 bool LatestBefore(const std::vector<double>& times, double t, double limit, double* found)
@@ -272,19 +247,13 @@ int main(int argc, char** argv)
 
     SimProcess sim({QStringLiteral("--baud"), QString::number(baud), QStringLiteral("--turnaround"),
                     QString::number(turnaround), QStringLiteral("--drift"), QStringLiteral("--line-timing")});
-    if (!sim.isRunning()) {
-        std::fprintf(stderr, "co2sim did not start: %s\n", qPrintable(sim.errorText()));
+    if (!ServeCom1(sim))
         return 1;
-    }
-    qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
 
     RecordedBoxes boxes;
     MainWindow w(boxes);
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w) || !w.MSComm1().PortOpen()) {
-        std::fprintf(stderr, "the window did not come up with COM1 open\n");
+    if (!ShowWithCom1(w))
         return 1;
-    }
     if (baud != 9600 && !ChooseBaud(w, baud)) {
         std::fprintf(stderr, "the window could not switch to %d baud\n", baud);
         return 1;
@@ -318,7 +287,7 @@ int main(int argc, char** argv)
             return;
         lastCount = counter->text();
         widgetTimes.push_back(MonotonicMs());
-        cpuAtLastReply = CpuMs();
+        cpuAtLastReply = OwnCpuMs();
         if (static_cast<int>(tickTimes.size()) >= ticks)
             QTimer::singleShot(300, &loop, &QEventLoop::quit);  // the last frame drawn
     });
@@ -328,7 +297,7 @@ int main(int argc, char** argv)
     w.windowHandle()->installEventFilter(&frames);
 
     w.ui().txtTimerSet->setText(QString::number(interval));
-    const double cpuAtStart = CpuMs();
+    const double cpuAtStart = OwnCpuMs();
     QTest::mouseClick(w.ui().cmdOneM, Qt::LeftButton);
     QTimer watchdog;
     QObject::connect(&watchdog, &QTimer::timeout, [&] {

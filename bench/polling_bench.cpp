@@ -6,6 +6,8 @@
 #include "monotonic.h"
 #include "sim_log.h"
 #include "stats.h"
+#include "report.h"
+#include "tool_setup.h"
 
 #include "framing/frames.h"
 #include "framing/reply_judgement.h"
@@ -31,20 +33,6 @@ namespace {
 
 constexpr qsizetype kReadReplyLength = 21;  // 8 registers
 
-// Switches the window to another baud rate the way the user does: choose the
-// rate in the baud list, then choose COM1 again in the port list.
-bool ChooseBaud(MainWindow& w, int baud)
-{
-    QComboBox* list = w.ui().Combo2;
-    const int index = list->findText(QString::number(baud));
-    if (index < 0)
-        return false;
-    list->setCurrentIndex(index);
-    BaudChoice(w.context());
-    PortSelection(w.context());
-    return w.MSComm1().PortOpen() && w.MSComm1().Settings().startsWith(QString::number(baud));
-}
-
 // Times the main thread gave up the processor to wait: its wake-ups.
 long OwnWakeups()
 {
@@ -67,11 +55,6 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
-
-void Print(const char* scenario, const char* metric, double value, const char* unit = "")
-{
-    std::printf("%s %s = %.3f %s\n", scenario, metric, value, unit);
-}
 
 }  // namespace
 
@@ -105,20 +88,13 @@ int main(int argc, char** argv)
     if (lineTiming)
         simOptions << QStringLiteral("--line-timing");
     SimProcess sim(simOptions);
-    if (!sim.isRunning()) {
-        std::fprintf(stderr, "co2sim did not start: %s\n", qPrintable(sim.errorText()));
+    if (!ServeCom1(sim))
         return 1;
-    }
-    qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
 
     RecordedBoxes boxes;
     MainWindow w(boxes);
-    if (shown)
-        w.show();
-    if ((shown && !QTest::qWaitForWindowExposed(&w)) || !w.MSComm1().PortOpen()) {
-        std::fprintf(stderr, "the window did not come up with COM1 open\n");
+    if (!ShowWithCom1(w, shown))
         return 1;
-    }
     TrendLink trend(w.traffic(), w);
     if (trendOpen) {
         trend.Show();

@@ -7,6 +7,8 @@
 #include "bench_options.h"
 #include "monotonic.h"
 #include "sim_log.h"
+#include "report.h"
+#include "tool_setup.h"
 
 #include "framing/frames.h"
 #include "framing/reply_judgement.h"
@@ -40,11 +42,6 @@ long ResidentKiB()
     return -1;
 }
 
-void Print(const char* metric, double value, const char* unit = "")
-{
-    std::printf("soak %s = %.3f %s\n", metric, value, unit);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -62,19 +59,13 @@ int main(int argc, char** argv)
                     QStringLiteral("--no-reply-every"), QStringLiteral("11"), QStringLiteral("--exception-every"),
                     QStringLiteral("13"), QStringLiteral("--stray"), QStringLiteral("A55A"),
                     QStringLiteral("--stray-interval"), QStringLiteral("300")});
-    if (!sim.isRunning()) {
-        std::fprintf(stderr, "co2sim did not start: %s\n", qPrintable(sim.errorText()));
+    if (!ServeCom1(sim))
         return 1;
-    }
-    qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
 
     RecordedBoxes boxes;
     MainWindow w(boxes);
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w) || !w.MSComm1().PortOpen()) {
-        std::fprintf(stderr, "the window did not come up with COM1 open\n");
+    if (!ShowWithCom1(w))
         return 1;
-    }
     std::printf(
         "soak: %d polls every %d ms (poll timer set directly), co2sim without line timing, "
         "faults: bad CRC every 7th, no reply every 11th, exception every 13th, A55A every 300 ms on the idle line\n",
@@ -130,17 +121,17 @@ int main(int argc, char** argv)
 
     const QList<SimLogLine> log = ReadSimLog(sim.logPath());
     const auto requests = static_cast<double>(TimesOf(log, "rx").size());
-    Print("polls", ticks);
-    Print("interval", interval, "ms");
-    Print("requests_sent", requests);
-    Print("replies_sent", static_cast<double>(TimesOf(log, "tx").size()));
-    Print("receive_events", static_cast<double>(receiveEvents));
-    Print("replies_decoded", static_cast<double>(decoded));
-    Print("message_boxes", static_cast<double>(boxes.boxes.size()));
-    Print("rss_warmup", static_cast<double>(rssWarmup), "KiB");
-    Print("rss_end", static_cast<double>(rssEnd), "KiB");
-    Print("rss_max_after_warmup", static_cast<double>(rssMax), "KiB");
-    Print("rss_growth", static_cast<double>(rssEnd - rssWarmup), "KiB");
+    Print("soak", "polls", ticks);
+    Print("soak", "interval", interval, "ms");
+    Print("soak", "requests_sent", requests);
+    Print("soak", "replies_sent", static_cast<double>(TimesOf(log, "tx").size()));
+    Print("soak", "receive_events", static_cast<double>(receiveEvents));
+    Print("soak", "replies_decoded", static_cast<double>(decoded));
+    Print("soak", "message_boxes", static_cast<double>(boxes.boxes.size()));
+    Print("soak", "rss_warmup", static_cast<double>(rssWarmup), "KiB");
+    Print("soak", "rss_end", static_cast<double>(rssEnd), "KiB");
+    Print("soak", "rss_max_after_warmup", static_cast<double>(rssMax), "KiB");
+    Print("soak", "rss_growth", static_cast<double>(rssEnd - rssWarmup), "KiB");
     std::printf("soak summary polls=%d interval_ms=%d line_timing=0 requests_sent=%.0f replies_decoded=%ld "
                 "rss_warmup_kib=%ld rss_end_kib=%ld rss_growth_kib=%ld\n",
                 ticks, interval, requests, decoded, rssWarmup, rssEnd, rssEnd - rssWarmup);

@@ -4,6 +4,8 @@
 #include "bench_options.h"
 #include "monotonic.h"
 #include "stats.h"
+#include "report.h"
+#include "tool_setup.h"
 
 #include "support/sim_process.h"
 
@@ -78,11 +80,6 @@ struct Figures {
     }
 };
 
-void Print(const char* scenario, const char* metric, double value, const char* unit = "")
-{
-    std::printf("%s %s = %.3f %s\n", scenario, metric, value, unit);
-}
-
 void PrintFigures(const char* s, const Figures& f)
 {
     Print(s, "runs", static_cast<double>(f.toPainted.size()));
@@ -107,11 +104,8 @@ int main(int argc, char** argv)
 
     // The tool opens COM1 while it starts: give it a sensor to open.
     SimProcess sim;
-    if (!sim.isRunning()) {
-        std::fprintf(stderr, "co2sim did not start: %s\n", qPrintable(sim.errorText()));
+    if (!ServeCom1(sim))
         return 1;
-    }
-    qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
 
     const QDir here(QCoreApplication::applicationDirPath());
     const QString tool = here.filePath(QStringLiteral("startup_window"));

@@ -8,6 +8,7 @@
 //   --view 0|1           the ten-minute view or the whole run (0)
 #include "bench_options.h"
 #include "monotonic.h"
+#include "report.h"
 
 #include "ui/trend_window.h"
 
@@ -53,11 +54,6 @@ double PacedCpuMs(int readings, int interval, const std::function<void(const QDa
     timer.start();
     loop.exec();
     return OwnCpuMs() - before;
-}
-
-void Print(const char* scenario, const char* metric, double value, const char* unit = "")
-{
-    std::printf("%s %s = %.3f %s\n", scenario, metric, value, unit);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// Bringing the tool's window up against a simulated sensor, as the benchmarks
+// that drive the window do.
+#include "operations/port_commands.h"
+#include "support/sim_process.h"
+#include "ui/main_window.h"
+
+#include <QComboBox>
+#include <QTest>
+#include <cstdio>
+
+// COM1 stands for the sim's device from now on; false, said on stderr, when
+// the sim did not start.
+inline bool ServeCom1(const SimProcess& sim)
+{
+    if (!sim.isRunning()) {
+        std::fprintf(stderr, "co2sim did not start: %s\n", qPrintable(sim.errorText()));
+        return false;
+    }
+    qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
+    return true;
+}
+
+// The window shown (unless `shown` is false) with COM1 open; false, said on
+// stderr, when it did not come up so.
+inline bool ShowWithCom1(MainWindow& w, bool shown = true)
+{
+    if (shown)
+        w.show();
+    if ((shown && !QTest::qWaitForWindowExposed(&w)) || !w.MSComm1().PortOpen()) {
+        std::fprintf(stderr, "the window did not come up with COM1 open\n");
+        return false;
+    }
+    return true;
+}
+
+// Switches the window to another baud rate the way the user does: choose the
+// rate in the baud list, then choose COM1 again in the port list.
+inline bool ChooseBaud(MainWindow& w, int baud)
+{
+    QComboBox* list = w.ui().Combo2;
+    const int index = list->findText(QString::number(baud));
+    if (index < 0)
+        return false;
+    list->setCurrentIndex(index);
+    BaudChoice(w.context());
+    PortSelection(w.context());
+    return w.MSComm1().PortOpen() && w.MSComm1().Settings().startsWith(QString::number(baud));
+}
