@@ -81,4 +81,12 @@ RegisterDecoding DecodeRegisters(QByteArrayView reply, QStringView startIdText)
     return result;
 }
 
+std::optional<QString> BoxText(const RegisterDecoding& decoding, int box)
+{
+    for (const BoxWrite& write : decoding.writes)
+        if (write.box == box)
+            return write.text;
+    return std::nullopt;
+}
+
 }  // namespace framing

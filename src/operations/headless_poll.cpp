@@ -1,7 +1,5 @@
 #include "operations/headless_poll.h"
 
-#include "operations/request.h"
-
 #include "framing/frames.h"
 #include "framing/register_decoding.h"
 #include "framing/reply_judgement.h"
@@ -25,10 +23,6 @@ namespace {
 // Each complaint on stderr is one line that names the program, as the command line's are.
 const QString kComplaint = QStringLiteral("co2tool: ");
 
-constexpr int kMinInterval = 50;
-constexpr int kMaxInterval = 60000;
-constexpr int kMinAddress = 1;
-constexpr int kMaxAddress = 250;
 constexpr std::uint8_t kFirstRegister = 0;
 constexpr std::uint8_t kRegisters = 8;
 constexpr std::uint8_t kReadFunction = 3;
@@ -37,12 +31,15 @@ const QString kSettings = QStringLiteral("9600,N,8,1");
 // What is wrong with the options, empty when nothing is.
 QString OptionsProblem(const HeadlessPollOptions& o)
 {
-    if (o.intervalMs < kMinInterval || o.intervalMs > kMaxInterval)
-        return QStringLiteral("interval %1 ms is outside 50-60000").arg(o.intervalMs);
+    if (o.intervalMs < kPollMinIntervalMs || o.intervalMs > kPollMaxIntervalMs)
+        return QStringLiteral("interval %1 ms is outside %2-%3")
+            .arg(o.intervalMs)
+            .arg(kPollMinIntervalMs)
+            .arg(kPollMaxIntervalMs);
     if (o.count < 0)
         return QStringLiteral("count %1 is negative").arg(o.count);
-    if (o.address < kMinAddress || o.address > kMaxAddress)
-        return QStringLiteral("address %1 is outside 1-250").arg(o.address);
+    if (o.address < kPollMinAddress || o.address > kPollMaxAddress)
+        return QStringLiteral("address %1 is outside %2-%3").arg(o.address).arg(kPollMinAddress).arg(kPollMaxAddress);
     if (o.comPort < 1 || o.comPort > 255)
         return QStringLiteral("port COM%1 is outside COM1-COM255").arg(o.comPort);
     return {};
@@ -50,10 +47,8 @@ QString OptionsProblem(const HeadlessPollOptions& o)
 
 std::optional<int> Co2Of(const framing::RegisterDecoding& decoding)
 {
-    for (const framing::BoxWrite& write : decoding.writes)
-        if (write.box == 0)
-            return write.text.toInt();
-    return std::nullopt;
+    const std::optional<QString> text = framing::BoxText(decoding, framing::kCo2Box);
+    return text ? std::optional<int>(text->toInt()) : std::nullopt;
 }
 
 // One run: a tick sends the next request after concluding the last one as

@@ -3,6 +3,12 @@
 
 class QTextStream;
 
+// The ranges RunHeadlessPoll takes, which the command line checks too.
+inline constexpr int kPollMinIntervalMs = 50;
+inline constexpr int kPollMaxIntervalMs = 60000;
+inline constexpr int kPollMinAddress = 1;
+inline constexpr int kPollMaxAddress = 250;
+
 // Reading without a window: the options of one run.
 struct HeadlessPollOptions {
     int intervalMs = 1000;  // 50-60000: a request every interval, each reply awaited at most this long

@@ -1,5 +1,6 @@
 #include "ui/command_line.h"
 
+#include "operations/headless_poll.h"
 #include "serial/port_assignment.h"
 
 #include <QCommandLineParser>
@@ -46,10 +47,11 @@ struct NumberRow {
 };
 
 constexpr std::array kNumbers{
-    NumberRow{"poll", 50, 60000, [](CommandLineOptions& o, int v) { o.pollIntervalMs = v; }},
+    NumberRow{"poll", kPollMinIntervalMs, kPollMaxIntervalMs,
+              [](CommandLineOptions& o, int v) { o.pollIntervalMs = v; }},
     NumberRow{"count", 0, 999999999, [](CommandLineOptions& o, int v) { o.pollCount = v; }},
     NumberRow{"com", kFirstPortEntry, kLastPortEntry, [](CommandLineOptions& o, int v) { o.pollPort = v; }},
-    NumberRow{"address", 1, 250, [](CommandLineOptions& o, int v) { o.address = v; }},
+    NumberRow{"address", kPollMinAddress, kPollMaxAddress, [](CommandLineOptions& o, int v) { o.address = v; }},
 };
 
 // The switches that choose what the run does, strongest first.

@@ -12,14 +12,6 @@
 #include <cstdio>
 #include <utility>
 
-namespace {
-
-// The boxes of the decoding the trend takes: CO2含量 and 报警上限值.
-constexpr int kCo2Box = 0;
-constexpr int kAlarmBox = 5;
-
-}  // namespace
-
 TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow, MakeWindow makeWindow) : makeWindow_(std::move(makeWindow))
 {
     // A shortcut of the window, not a control: the layout stays as it is.
@@ -32,12 +24,10 @@ TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow, MakeWindow makeWindo
                     return;
                 const QDateTime now = QDateTime::currentDateTime();
                 // As the boxes show them: only the registers this read reached.
-                for (const framing::BoxWrite& write : decoding.writes) {
-                    if (write.box == kCo2Box)
-                        Add(now, write.text.toInt());
-                    else if (write.box == kAlarmBox)
-                        SetAlarm(write.text.toInt());
-                }
+                if (const auto co2 = framing::BoxText(decoding, framing::kCo2Box))
+                    Add(now, co2->toInt());
+                if (const auto alarm = framing::BoxText(decoding, framing::kAlarmLimitBox))
+                    SetAlarm(alarm->toInt());
             });
 }
 
