@@ -117,19 +117,15 @@ int Area(QSize s) { return s.width() * s.height(); }
 // pixmaps added to it: the smallest at least as large as asked, else the largest.
 QSize BestSize(QSize asked)
 {
-    QSize best;
+    QSize smallestLargeEnough;
+    QSize largest;
     for (const QSize& size : IconSizes()) {
-        if (best.isEmpty()) {
-            best = size;
-            continue;
-        }
-        const int a = Area(best);
-        const int b = Area(size);
-        const int chosen = std::min(a, b) >= Area(asked) ? std::min(a, b) : std::max(a, b);
-        if (chosen == b)
-            best = size;
+        if (Area(size) >= Area(asked) && (smallestLargeEnough.isEmpty() || Area(size) < Area(smallestLargeEnough)))
+            smallestLargeEnough = size;
+        if (largest.isEmpty() || Area(size) > Area(largest))
+            largest = size;
     }
-    return best;
+    return smallestLargeEnough.isEmpty() ? largest : smallestLargeEnough;
 }
 
 // The program icon, drawn one size at a time when that size is first asked
@@ -173,15 +169,12 @@ private:
     const QIcon& Drawn(QSize asked)
     {
         const QSize size = BestSize(asked);
-        if (!sizesDrawn_.contains(size)) {
+        if (!drawn_.availableSizes().contains(size))
             drawn_.addPixmap(QPixmap::fromImage(IconImage(size)));
-            sizesDrawn_.append(size);
-        }
         return drawn_;
     }
 
     QIcon drawn_;
-    QList<QSize> sizesDrawn_;
 };
 
 }  // namespace
