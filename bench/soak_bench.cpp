@@ -13,6 +13,7 @@
 #include "framing/frames.h"
 #include "framing/reply_judgement.h"
 #include "support/recorded_boxes.h"
+#include "support/resident_memory.h"
 #include "support/sim_process.h"
 #include "ui/main_window.h"
 
@@ -29,18 +30,6 @@
 #include <cstdio>
 
 namespace {
-
-// Resident memory of this process in KiB.
-long ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 }  // namespace
 

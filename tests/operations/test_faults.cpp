@@ -1,6 +1,7 @@
 // What engineers' hands and broken lines do to the tool: hostile entries in
 // every box a command reads, a flood of garbage while polling.
 #include "framing/frames.h"
+#include "support/resident_memory.h"
 #include "support/window_fixture.h"
 
 #include <QFile>
@@ -17,18 +18,6 @@ QByteArray Frame(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t
 {
     const framing::Frame f = framing::Sealed(b0, b1, b2, b3, b4, b5);
     return QByteArray(reinterpret_cast<const char*>(f.data()), 8);
-}
-
-// Resident memory of this process in KiB.
-long ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 struct Target {
