@@ -70,6 +70,10 @@ QFont UiFont()
     }
     QFont font(family);
     font.setPixelSize(12);
+    // The window's texts need no shaping (no ligatures, marks or joining
+    // scripts): unshaped, a text costs a look-up in the face's character map
+    // instead of a pass through HarfBuzz, for the same pixels.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -107,5 +111,6 @@ QFont TrafficFont()
     QFont font(builtIn.isEmpty() ? QStringLiteral("DejaVu Sans Mono") : builtIn);
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(10);
+    font.setStyleStrategy(QFont::PreferNoShaping);  // as UiFont
     return font;
 }
