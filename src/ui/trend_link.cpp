@@ -22,7 +22,7 @@ TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow, MakeWindow makeWindo
                    const framing::RegisterDecoding& decoding) {
                 if (judgement.verdict != framing::Verdict::Sound || request.kind != framing::RequestKind::RegisterRead)
                     return;
-                const QDateTime now = QDateTime::currentDateTime();
+                const qint64 now = QDateTime::currentMSecsSinceEpoch();
                 // As the boxes show them: only the registers this read reached.
                 if (const auto co2 = framing::BoxText(decoding, framing::kCo2Box))
                     Add(now, co2->toInt());
@@ -49,7 +49,7 @@ void TrendLink::Show()
         }
         window_->Widget().setWindowIcon(ProgramIcon());
         for (const Reading& r : pending_)
-            window_->AddReading(r.when, r.ppm);
+            window_->AddReading(QDateTime::fromMSecsSinceEpoch(r.msecs), r.ppm);
         pending_.clear();
         pending_.shrink_to_fit();
         if (alarm_)
@@ -61,12 +61,12 @@ void TrendLink::Show()
     window.activateWindow();
 }
 
-void TrendLink::Add(const QDateTime& when, int ppm)
+void TrendLink::Add(qint64 msecs, int ppm)
 {
     if (window_)
-        window_->AddReading(when, ppm);
+        window_->AddReading(QDateTime::fromMSecsSinceEpoch(msecs), ppm);
     else
-        pending_.push_back({when, ppm});
+        pending_.push_back({msecs, ppm});
 }
 
 void TrendLink::SetAlarm(int ppm)

@@ -35,11 +35,14 @@ public:
     static std::unique_ptr<TrendDisplay> LoadInstalledWindow(QString& error);
 
 private:
+    // Until the window exists a reading keeps its time as milliseconds since
+    // the epoch: the local time, with its look-up of the time zone, is worked
+    // out only for a window to show.
     struct Reading {
-        QDateTime when;
+        qint64 msecs;
         int ppm;
     };
-    void Add(const QDateTime& when, int ppm);
+    void Add(qint64 msecs, int ppm);
     void SetAlarm(int ppm);
 
     std::vector<Reading> pending_;  // until the window exists
