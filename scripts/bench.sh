@@ -29,6 +29,7 @@ estimate=$(awk -v p="$polls" -v b="$breakdown" -v r="$runs" 'BEGIN {
   s += b * 0.05 + 3                   # with and without the trend window, side by side
   s += (r + 1) * 2 * (0.05 + 0.1) + 4 # start-ups, offscreen and on the X server
   s += p * 0.05 + 3                   # reply to pixels
+  s += 80                             # instructions a poll, under callgrind
   printf "%d", s + 0.5 }')
 say "about $(( (estimate + 30) / 60 )) min ($estimate s) of measuring for $polls polls and $runs start-ups each," \
     "after the build (a minute or two from scratch, seconds when built);" \
@@ -146,6 +147,27 @@ DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$dir/bench/pixel_latency_bench" --ticks
 wait_for $! "pixels"
 cat "$raw.pixels" >>"$raw"
 
+# Instructions a poll: counted by callgrind, they come out the same whatever
+# else the machine does, unlike its CPU time, so they tell two builds apart
+# where a few percent of CPU would drown in the noise. Runs of 100 and 300
+# polls at 200 ms (the tool runs many times slower under callgrind), the
+# difference divided by 200: start-up and shutdown cancel out.
+collected() {  # ticks -> instructions of the whole run
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+    "$dir/bench/polling_bench" --ticks "$1" --interval 200 2>&1 >/dev/null \
+    | sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
+}
+if command -v valgrind >/dev/null; then
+  say "instructions a poll: 100 and 300 polls under callgrind, about 80 s ..."
+  short="$(collected 100 || true)"
+  long="$(collected 300 || true)"
+  if [ -n "$short" ] && [ -n "$long" ]; then
+    echo "instructions@9600 per_poll = $(( (long - short) / 200 ))" >>"$raw"
+  fi
+else
+  say "instructions a poll: no valgrind"
+fi
+
 declare -A status
 for program in "${optional[@]}"; do
   if [ -x "$dir/bench/$program" ]; then
@@ -186,6 +208,7 @@ table() {
   printf "%-30s %21s %21s\n" "CPU ratio tool / mbpoll" \
     "$(ratio "tool@9600 cpu_per_1000_polls" "mbpoll@9600 cpu_per_1000_polls")" \
     "$(ratio "tool@19200 cpu_per_1000_polls" "mbpoll@19200 cpu_per_1000_polls")"
+  printf "%-30s %21s\n" "instructions a poll (callgrind)" "$(fmt "instructions@9600 per_poll" 0)"
   echo
   echo "Tool CPU per 1000 polls at 9600 baud (ms), $breakdown-poll runs for the variants"
   printf "%-30s %10s\n" "as above (byte by byte, shown)" "$(fmt "tool@9600 cpu_per_1000_polls" 0)"

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev
   fonts-noto-cjk fonts-linuxlibertine fonts-dejavu-core python3-fonttools
   xvfb xauth x11-apps x11-utils xdotool imagemagick libxcb1-dev libxcb-damage0-dev
-  mbpoll python3-pymodbus python3-serial python3-serial-asyncio
+  mbpoll valgrind python3-pymodbus python3-serial python3-serial-asyncio
   clang libclang-rt-14-dev clang-format
   dpkg-dev file desktop-file-utils
 )
