@@ -1,6 +1,16 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+
+// Windows go to the offscreen platform unless the caller named one
+// (scripts/bench.sh names a virtual X server for the X-server figures).
+// Before the application is made.
+inline void OffscreenUnlessNamed()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 // "--name value" pairs of a bench program's command line, with defaults.
 class BenchOptions {

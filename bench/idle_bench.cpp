@@ -113,8 +113,7 @@ long InactiveWindowWakeups(int seconds, int settleMs, bool* portOpen)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenUnlessNamed();
     QApplication app(argc, argv);
     const BenchOptions options(argc, argv);
     const int seconds = options.Int(QStringLiteral("--seconds"), 5);

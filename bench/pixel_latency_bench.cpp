@@ -298,15 +298,7 @@ int main(int argc, char** argv)
 
     w.ui().txtTimerSet->setText(QString::number(interval));
     const double cpuAtStart = OwnCpuMs();
-    QTest::mouseClick(w.ui().cmdOneM, Qt::LeftButton);
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        if (static_cast<int>(tickTimes.size()) >= ticks && MonotonicMs() - tickTimes.back() > 1000)
-            loop.quit();
-    });
-    watchdog.start(200);
-    loop.exec();
-    watchdog.stop();
+    PollUntilDone(w, loop, tickTimes, ticks);
     watch.Stop();
 
     QTest::qWait(100);  // the sim's last log line

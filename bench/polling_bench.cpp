@@ -60,8 +60,7 @@ protected:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenUnlessNamed();
     QApplication app(argc, argv);
     const BenchOptions options(argc, argv);
     const int baud = options.Int(QStringLiteral("--baud"), 9600);
@@ -145,19 +144,10 @@ int main(int argc, char** argv)
     }
     const double cpuBefore = OwnCpuMs();
     const long wakeupsBefore = OwnWakeups();
-    QTest::mouseClick(w.ui().cmdOneM, Qt::LeftButton);
-    // Gives up when the last tick's reply does not come within a second.
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        if (static_cast<int>(tickTimes.size()) >= ticks && MonotonicMs() - tickTimes.back() > 1000)
-            loop.quit();
-    });
-    watchdog.start(200);
-    loop.exec();
+    PollUntilDone(w, loop, tickTimes, ticks);
     const double cpuMs = OwnCpuMs() - cpuBefore;
     const long wakeups = OwnWakeups() - wakeupsBefore;
     app.removeEventFilter(&paintCounter);
-    watchdog.stop();
 
     // The sim logs a reply just after writing its last byte: give the last
     // line time to land in the file.

@@ -29,14 +29,9 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenUnlessNamed();
     QApplication app(argc, argv);
     const BenchOptions options(argc, argv);
     const int polls = options.Int(QStringLiteral("--polls"), 20000);

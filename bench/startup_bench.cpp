@@ -97,10 +97,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = BenchOptions(argc, argv).Int(QStringLiteral("--runs"), 20);
-    // Both programs show their window on the platform given (scripts/bench.sh
-    // gives a virtual X server), offscreen when none is.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Both programs show their window on the platform given.
+    OffscreenUnlessNamed();
 
     // The tool opens COM1 while it starts: give it a sensor to open.
     SimProcess sim;

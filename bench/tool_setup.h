@@ -5,9 +5,16 @@
 #include "support/sim_process.h"
 #include "ui/main_window.h"
 
+#include "monotonic.h"
+
 #include <QComboBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
+#include <vector>
 
 // COM1 stands for the sim's device from now on; false, said on stderr, when
 // the sim did not start.
@@ -46,4 +53,19 @@ inline bool ChooseBaud(MainWindow& w, int baud)
     BaudChoice(w.context());
     PortSelection(w.context());
     return w.MSComm1().PortOpen() && w.MSComm1().Settings().startsWith(QString::number(baud));
+}
+
+// Clicks "循环" and runs `loop` until the caller quits it, or until `ticks`
+// ticks have come (`tickTimes`, kept by the caller) and the last one's reply
+// has not come within a second.
+inline void PollUntilDone(MainWindow& w, QEventLoop& loop, const std::vector<double>& tickTimes, int ticks)
+{
+    QTest::mouseClick(w.ui().cmdOneM, Qt::LeftButton);
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (static_cast<int>(tickTimes.size()) >= ticks && MonotonicMs() - tickTimes.back() > 1000)
+            loop.quit();
+    });
+    watchdog.start(200);
+    loop.exec();
 }

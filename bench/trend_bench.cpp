@@ -60,8 +60,7 @@ double PacedCpuMs(int readings, int interval, const std::function<void(const QDa
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenUnlessNamed();
     QApplication app(argc, argv);
     const BenchOptions options(argc, argv);
     const int readings = options.Int(QStringLiteral("--readings"), 1000);
