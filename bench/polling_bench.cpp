@@ -9,8 +9,6 @@
 #include "report.h"
 #include "tool_setup.h"
 
-#include "framing/frames.h"
-#include "framing/reply_judgement.h"
 #include "operations/port_commands.h"
 #include "support/recorded_boxes.h"
 #include "support/sim_process.h"
@@ -30,8 +28,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-constexpr qsizetype kReadReplyLength = 21;  // 8 registers
 
 // Times the main thread gave up the processor to wait: its wake-ups.
 long OwnWakeups()
@@ -123,13 +119,8 @@ int main(int argc, char** argv)
         if (w.MSComm1().CommEvent() != SerialControl::comEvReceive)
             return;
         ++receiveEvents;
-        // What ReplyHandler read is what it showed in txtState; only a sound
-        // 8-register reply reaches the value boxes.
-        const QByteArray reply = QByteArray::fromHex(w.ui().txtState->toPlainText().toLatin1());
-        const auto verdict =
-            framing::JudgeReply(framing::RequestKind::RegisterRead, framing::RegisterReadFrame(1, 3, 0, 8), reply)
-                .verdict;
-        if (reply.size() != kReadReplyLength || verdict != framing::Verdict::Sound)
+        // Only a sound 8-register reply reaches the value boxes.
+        if (!ShowsSoundDefaultRead(w))
             return;
         displayTimes.push_back(MonotonicMs());
         if (static_cast<int>(tickTimes.size()) >= ticks && displayTimes.back() > tickTimes.back())

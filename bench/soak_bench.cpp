@@ -10,8 +10,6 @@
 #include "report.h"
 #include "tool_setup.h"
 
-#include "framing/frames.h"
-#include "framing/reply_judgement.h"
 #include "support/recorded_boxes.h"
 #include "support/resident_memory.h"
 #include "support/sim_process.h"
@@ -81,11 +79,7 @@ int main(int argc, char** argv)
         if (w.MSComm1().CommEvent() != SerialControl::comEvReceive)
             return;
         ++receiveEvents;
-        const QByteArray reply = QByteArray::fromHex(w.ui().txtState->toPlainText().toLatin1());
-        const auto verdict =
-            framing::JudgeReply(framing::RequestKind::RegisterRead, framing::RegisterReadFrame(1, 3, 0, 8), reply)
-                .verdict;
-        if (verdict == framing::Verdict::Sound)
+        if (ShowsSoundDefaultRead(w))
             ++decoded;
     });
 

@@ -1,6 +1,8 @@
 #pragma once
 // Bringing the tool's window up against a simulated sensor, as the benchmarks
 // that drive the window do.
+#include "framing/frames.h"
+#include "framing/reply_judgement.h"
 #include "operations/port_commands.h"
 #include "support/sim_process.h"
 #include "ui/main_window.h"
@@ -10,6 +12,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -68,4 +71,13 @@ inline void PollUntilDone(MainWindow& w, QEventLoop& loop, const std::vector<dou
     });
     watchdog.start(200);
     loop.exec();
+}
+
+// Whether the reply box shows a sound reply to the default read (8 registers
+// of device 1): what ReplyHandler read is what it showed there.
+inline bool ShowsSoundDefaultRead(MainWindow& w)
+{
+    const QByteArray reply = QByteArray::fromHex(w.ui().txtState->toPlainText().toLatin1());
+    return framing::JudgeReply(framing::RequestKind::RegisterRead, framing::RegisterReadFrame(1, 3, 0, 8), reply)
+               .verdict == framing::Verdict::Sound;
 }
