@@ -60,8 +60,9 @@ inline bool ChooseBaud(MainWindow& w, int baud)
 
 // Clicks "循环" and runs `loop` until the caller quits it, or until `ticks`
 // ticks have come (`tickTimes`, kept by the caller) and the last one's reply
-// has not come within a second.
-inline void PollUntilDone(MainWindow& w, QEventLoop& loop, const std::vector<double>& tickTimes, int ticks)
+// has not come within a second. Never inlined: the instruction count a poll
+// (scripts/bench.sh) collects only inside it, as the CPU figures measure it.
+[[gnu::noinline]] inline void PollUntilDone(MainWindow& w, QEventLoop& loop, const std::vector<double>& tickTimes, int ticks)
 {
     QTest::mouseClick(w.ui().cmdOneM, Qt::LeftButton);
     QTimer watchdog;

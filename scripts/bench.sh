@@ -151,9 +151,11 @@ cat "$raw.pixels" >>"$raw"
 # else the machine does, unlike its CPU time, so they tell two builds apart
 # where a few percent of CPU would drown in the noise. Runs of 100 and 300
 # polls at 200 ms (the tool runs many times slower under callgrind), the
-# difference divided by 200: start-up and shutdown cancel out.
-collected() {  # ticks -> instructions of the whole run
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+# difference divided by 200: the first polls' warming up cancels out. Only what
+# runs inside PollUntilDone is counted, the span the CPU figures measure: the
+# reading of co2sim's log afterwards grows with the polls too.
+collected() {  # ticks -> instructions of the polling
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect='PollUntilDone*' \
     "$dir/bench/polling_bench" --ticks "$1" --interval 200 2>&1 >/dev/null \
     | sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
 }
