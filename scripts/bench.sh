@@ -163,8 +163,11 @@ if command -v valgrind >/dev/null; then
   say "instructions a poll: 100 and 300 polls under callgrind, about 80 s ..."
   short="$(collected 100 || true)"
   long="$(collected 300 || true)"
-  if [ -n "$short" ] && [ -n "$long" ]; then
+  # Nothing counted (PollUntilDone renamed or inlined) is no figure, not a zero.
+  if [ -n "$short" ] && [ -n "$long" ] && (( long > short && short > 0 )); then
     echo "instructions@9600 per_poll = $(( (long - short) / 200 ))" >>"$raw"
+  else
+    say "instructions a poll: callgrind counted nothing inside PollUntilDone"
   fi
 else
   say "instructions a poll: no valgrind"
