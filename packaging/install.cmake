@@ -8,11 +8,9 @@ include(GNUInstallDirs)
 
 install(TARGETS co2tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The program loads it from lib/co2tool/ beside its own folder (/usr/lib/co2tool:
-# private to the program, so not in the multiarch library folder), or from its
-# own folder on Windows.
-if(WIN32)
-  install(TARGETS co2trend LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
-else()
+# private to the program, so not in the multiarch library folder). The Windows
+# build has none.
+if(TARGET co2trend)
   install(TARGETS co2trend LIBRARY DESTINATION lib/co2tool)
 endif()
 # The simulated sensor needs pseudo-terminals, so it exists on POSIX systems only.

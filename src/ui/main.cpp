@@ -8,7 +8,11 @@
 #include "ui/layout.h"
 #include "ui/main_window.h"
 #include "ui/translations.h"
+#ifdef CO2_TREND_WINDOW
 #include "ui/trend_link.h"
+#else
+#include "ui/missing_trend_window.h"
+#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -52,7 +56,11 @@ int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
         if (!record)
             return Fail(error);
     }
+#ifdef CO2_TREND_WINDOW
     TrendLink trend(frmMain.traffic(), frmMain);
+#else
+    MissingTrendWindow trend(frmMain, boxes);
+#endif
     CentreOnScreen(frmMain);
     frmMain.show();
     if (options.trend)

@@ -6,8 +6,8 @@
 
 // Where the program keeps the co2trend module: lib/co2tool/ beside the bin/
 // folder of the program (installed: /usr/lib/co2tool/; in the build tree:
-// build/lib/co2tool/), or beside the program on Windows. Only this place is
-// searched, never the working folder or a library path.
+// build/lib/co2tool/). Only this place is searched, never the working folder
+// or a library path.
 QString TrendModulePath();
 
 // A new trend window from the module at `path`; null, with the reason in
