@@ -32,8 +32,9 @@ bool ListedOnly(const QString& canonical)
 DeviceFacts FactsOf(const QString& device)
 {
     DeviceFacts facts;
-    facts.canonical = QFileInfo(device).canonicalFilePath();
+    // On Windows "COMn" names no file: only the system's list tells whether it is there.
 #ifdef Q_OS_UNIX
+    facts.canonical = QFileInfo(device).canonicalFilePath();
     const QByteArray path = QFile::encodeName(device);
     struct stat info {};
     facts.characterDevice = ::stat(path.constData(), &info) == 0 && S_ISCHR(info.st_mode);
