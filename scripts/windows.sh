@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The whole Windows build on Debian 12: installs the cross compiler and Wine,
+# cross-builds Debian's qtbase once into a cache folder outside the checkout,
+# cross-builds co2tool.exe, gathers the folder that runs it, zips it as
+# build-windows/co2tool-<version>-windows-x64.zip and runs the Wine smoke test
+# on it (SKIP_WINE_TEST=1 leaves the test out).
+#
+# The cache folder is ${XDG_CACHE_HOME:-$HOME/.cache}/co2tool/qtbase-<version>-x86_64-w64-mingw32;
+# CO2_QT_CACHE names another parent folder. WINDOWS_JOBS caps qtbase's build jobs (8).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+triple=x86_64-w64-mingw32
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+jobs=${WINDOWS_JOBS:-8}
+cache_parent=${CO2_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/co2tool}
+out=$root/build-windows
+
+started=$SECONDS
+step() { printf '[windows %4ds] %s\n' $((SECONDS - started)) "$*"; }
+
+echo "Windows build: a first run installs packages and cross-builds qtbase (about 15 minutes"
+echo "on 8 cores); a run with qtbase cached takes about 2 minutes, most of it the Wine test."
+
+# --- Packages -------------------------------------------------------------
+packages=(mingw-w64 wine64 dpkg-dev ninja-build cmake qt6-base-dev qt6-base-dev-tools
+          qt6-translations-l10n zip unzip xvfb xauth xdotool x11-apps imagemagick)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ ${#missing[@]} -gt 0 ]; then
+  step "installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# --- qtbase for Windows, built once ---------------------------------------
+# The host's Qt supplies moc, rcc and uic (QT_HOST_PATH), so the cross-built Qt
+# must be the same version: the source package is pinned to the host's.
+qt_deb_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+qt_version=${qt_deb_version%%+*}
+qt_prefix=$cache_parent/qtbase-$qt_version-$triple
+if [ -f "$qt_prefix/.complete" ]; then
+  step "qtbase $qt_version for Windows: cached in $qt_prefix"
+else
+  step "qtbase $qt_version for Windows: not cached, building into $qt_prefix"
+  if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
+    step "adding a deb-src entry for Debian's source packages"
+    sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      | $sudo tee /etc/apt/sources.list.d/co2tool-deb-src.sources >/dev/null
+    $sudo apt-get update -qq
+  fi
+  work=$cache_parent/qtbase-$qt_version-work
+  rm -rf "$work" "$qt_prefix"
+  mkdir -p "$work"
+  step "fetching the source package qt6-base=$qt_deb_version"
+  (cd "$work" && apt-get source -qq "qt6-base=$qt_deb_version" >/dev/null)
+  src=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'qt6-base-*' | head -n1)
+  # Debian's tarball drops the Windows tablet headers, so tablet events are off.
+  # The bundled zlib, PCRE2, FreeType, HarfBuzz, PNG and JPEG are used: the
+  # target has no system copies of them.
+  step "configuring qtbase"
+  cmake -S "$src" -B "$work/build" -G Ninja --log-level=WARNING \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    -DFEATURE_tabletevent=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_freetype=OFF \
+    -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+    >"$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log"; exit 1; }
+  step "building qtbase with $jobs jobs (log: $work/build.log)"
+  cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 &
+  build_pid=$!
+  while kill -0 "$build_pid" 2>/dev/null; do
+    sleep 30
+    kill -0 "$build_pid" 2>/dev/null && step "qtbase: $(grep -o '^\[[0-9]*/[0-9]*\]' "$work/build.log" | tail -n1)"
+  done
+  wait "$build_pid" || { tail -n 40 "$work/build.log"; exit 1; }
+  step "installing qtbase"
+  cmake --install "$work/build" >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log"; exit 1; }
+  mkdir -p "$qt_prefix/licenses"
+  find "$src" -maxdepth 2 \( -name 'LICENSE*' -o -path '*/LICENSES/*' \) -type f \
+    -exec cp {} "$qt_prefix/licenses/" \;
+  touch "$qt_prefix/.complete"
+  rm -rf "$work"
+  step "qtbase built"
+fi
+
+[ "${WINDOWS_QT_ONLY:-0}" = 1 ] && exit 0
+
+# --- co2tool.exe ----------------------------------------------------------
+host_cmake_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
+step "configuring co2tool for Windows (build-windows/build)"
+cmake -S "$root" -B "$out/build" -G Ninja --log-level=WARNING \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$qt_prefix" \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
+  -DBUILD_TESTING=OFF >/dev/null
+step "building co2tool.exe"
+cmake --build "$out/build" --target co2tool
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/build/CMakeCache.txt")
+
+# --- The folder and the zip -----------------------------------------------
+name=co2tool-$version-windows-x64
+folder=$out/$name
+step "gathering $name/"
+rm -rf "$folder" "$out/$name.zip"
+mkdir -p "$folder/platforms" "$folder/styles" "$folder/translations" "$folder/licenses/qt" "$folder/licenses/fonts" \
+         "$folder/licenses/mingw-w64"
+cp "$out/build/src/co2tool.exe" "$folder/"
+cp "$qt_prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
+cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
+
+# Every DLL the program and the plugins load, found by walking their imports;
+# the system's own DLLs are on every Windows and are not found here.
+cxx=$triple-g++-posix
+dll_dirs=("$qt_prefix/bin" "$(dirname "$($cxx -print-libgcc-file-name)")" "/usr/$triple/lib")
+find_dll() {
+  local dll=$1 dir
+  for dir in "${dll_dirs[@]}"; do
+    [ -f "$dir/$dll" ] && { echo "$dir/$dll"; return; }
+  done
+}
+pending=("$folder/co2tool.exe" "$folder/platforms/qwindows.dll" "$folder/styles/qwindowsvistastyle.dll")
+while [ ${#pending[@]} -gt 0 ]; do
+  file=${pending[0]}
+  pending=("${pending[@]:1}")
+  for dll in $($triple-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
+    [ -f "$folder/$dll" ] && continue
+    found=$(find_dll "$dll")
+    [ -n "$found" ] || continue
+    cp "$found" "$folder/"
+    pending+=("$folder/$dll")
+  done
+done
+printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$folder/qt.conf"
+# The standard buttons of the message boxes (确定) in Chinese.
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$folder/translations/"
+
+cp "$root/LICENSE" "$folder/licenses/co2tool.txt"
+cp "$qt_prefix/licenses/"* "$folder/licenses/qt/"
+cp "$root"/src/ui/fonts/LICENSE-*.txt "$folder/licenses/fonts/"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$folder/licenses/mingw-w64/gcc-runtime.txt"
+cp /usr/share/doc/mingw-w64-common/copyright "$folder/licenses/mingw-w64/mingw-w64-runtime.txt"
+$triple-strip --strip-unneeded "$folder/co2tool.exe"
+
+(cd "$out" && zip -qr "$name.zip" "$name")
+step "made build-windows/$name.zip ($(du -k "$out/$name.zip" | cut -f1) KiB)"
+
+# --- The Wine smoke test --------------------------------------------------
+if [ "${SKIP_WINE_TEST:-0}" = 1 ]; then
+  step "Wine smoke test skipped (SKIP_WINE_TEST=1)"
+  exit 0
+fi
+bash "$root/scripts/wine_smoke.sh" "$folder"
+step "done"
