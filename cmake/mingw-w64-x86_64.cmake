@@ -9,9 +9,10 @@ set(CMAKE_C_COMPILER ${CO2_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${CO2_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${CO2_MINGW_TRIPLE}-windres)
 
-# Libraries and headers come from the target's sysroot and the prefixes given
-# in CMAKE_PREFIX_PATH (the cross-built Qt); programs run at build time from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${CO2_MINGW_TRIPLE})
+# Libraries, headers and packages come from the target's sysroot and the
+# prefixes given in CMAKE_PREFIX_PATH (the cross-built Qt); programs run at
+# build time come from the host (Qt's moc, rcc and uic through QT_HOST_PATH).
+set(CMAKE_FIND_ROOT_PATH /usr/${CO2_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

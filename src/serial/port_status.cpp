@@ -39,6 +39,8 @@ DeviceFacts FactsOf(const QString& device)
     struct stat info {};
     facts.characterDevice = ::stat(path.constData(), &info) == 0 && S_ISCHR(info.st_mode);
     facts.accessDenied = facts.characterDevice && ::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES;
+#else
+    Q_UNUSED(device);
 #endif
     return facts;
 }

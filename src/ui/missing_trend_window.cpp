@@ -13,7 +13,7 @@ MissingTrendWindow::MissingTrendWindow(QWidget& mainWindow, MessageBoxes& boxes)
     connect(shortcut, &QShortcut::activated, this, &MissingTrendWindow::Show);
 }
 
-QString MissingTrendWindow::Text() { return QStringLiteral("此版本没有趋势窗口。"); }
+QString MissingTrendWindow::Text() { return QStringLiteral("Windows上没有趋势图"); }
 
 void MissingTrendWindow::Show()
 {

@@ -41,7 +41,7 @@ private Q_SLOTS:
             trend.Show();
         for (int i = 0; i < presses; ++i)
             QTest::keyClick(&f.window(), Qt::Key_T, Qt::ControlModifier);
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("此版本没有趋势窗口。")});
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Windows上没有趋势图")});
         QCOMPARE(boxes.boxes.first().icon, MessageBoxes::Icon::None);
         QVERIFY(f.boxes().texts().isEmpty());  // the window's own boxes say nothing
     }
