@@ -128,6 +128,7 @@ find_dll() {
   for dir in "${dll_dirs[@]}"; do
     [ -f "$dir/$dll" ] && { echo "$dir/$dll"; return; }
   done
+  return 0
 }
 pending=("$folder/co2tool.exe" "$folder/platforms/qwindows.dll" "$folder/styles/qwindowsvistastyle.dll")
 while [ ${#pending[@]} -gt 0 ]; do

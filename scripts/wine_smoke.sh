@@ -6,7 +6,8 @@
 #   2. the same with co2sim --bad-crc-every 4: exit 1, 5 bad-crc rows;
 #   3. the window under Xvfb: its caption, 单次 (comDoOnce) answered and
 #      recorded, co2sim's log showing request and reply, Ctrl+T's one box, and
-#      a picture of the window in build-windows/wine-window.png.
+#      a picture of the window.
+# What the runs leave stays in build-windows/wine-smoke/ (window.png the window).
 # Usage: scripts/wine_smoke.sh <folder with co2tool.exe> (made by windows.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,12 +18,14 @@ caption="RT3310C及RV3310C系列VantrelCO2传感器工具软件"
 
 started=$SECONDS
 step() { printf '[wine %4ds] %s\n' $((SECONDS - started)) "$*"; }
+passes=0
 failures=0
 check() {  # check <what> <command...>
   local what=$1
   shift
   if "$@"; then
     echo "  ok   $what"
+    passes=$((passes + 1))
   else
     echo "  FAIL $what"
     failures=$((failures + 1))
@@ -45,14 +48,16 @@ if [ ! -x "$sim" ]; then
   cmake --build --preset default --target co2sim >/dev/null
 fi
 
-work=$(mktemp -d)
+# What the runs leave (records, co2sim's logs, pictures) stays here to look at.
+work=$out/wine-smoke
+rm -rf "$work"
+mkdir -p "$work"
 pids=()
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   "$wineserver" -k 2>/dev/null || true  # this prefix's server only
-  rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -117,7 +122,7 @@ check "20 ok rows (were $(rows "$work/record.csv" ok))" test "$(rows "$work/reco
 check "ok rows hold co2sim's values" values_are_sims "$work/record.csv"
 check "20 rows in all" test "$(($(wc -l <"$work/record.csv") - 1))" = 20
 check "summary line" grep -q "^summary sent=20 sound=20 failed=0" "$work/poll.out"
-cp "$work/record.csv" "$out/wine-record.csv"
+cp "$work/sim.log" "$work/sim-poll.log"
 
 # --- 2. Every fourth reply spoilt ----------------------------------------
 step "--poll 100 --count 20 against co2sim --bad-crc-every 4"
@@ -125,6 +130,7 @@ start_sim --bad-crc-every 4
 status=0
 "$wine" co2tool.exe --poll 100 --count 20 --log "$(winepath_of "$work/bad.csv")" >"$work/bad.out" 2>"$work/bad.err" || status=$?
 stop_sim
+cp "$work/sim.log" "$work/sim-bad-crc.log"
 check "exit status 1 (was $status)" test "$status" = 1
 check "5 bad-crc rows (were $(rows "$work/bad.csv" bad-crc))" test "$(rows "$work/bad.csv" bad-crc)" = 5
 check "15 ok rows (were $(rows "$work/bad.csv" ok))" test "$(rows "$work/bad.csv" ok)" = 15
@@ -163,8 +169,8 @@ if [ -n "$window" ]; then
     sleep 0.1
   done
   sleep 0.5  # the boxes' repaint
-  read -r x y w h < <(xdotool getwindowgeometry --shell "$window" | sed -n 's/^[XYWIDTHEIGHT]*=//p' | tr '\n' ' ')
-  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out/wine-window.png"
+  eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/window.png"
   check "单次 read and recorded ok with co2sim's values" \
     sh -c "[ \"\$(awk -F, 'NR > 1 && \$3 == \"read\" && \$6 == \"ok\"' '$work/window.csv' | wc -l)\" = 1 ]"
   check "the window's record holds co2sim's values" values_are_sims "$work/window.csv"
@@ -177,11 +183,10 @@ if [ -n "$window" ]; then
   sleep 1
   boxes=$(xdotool search --name '^CO2传感器工具$' 2>/dev/null | wc -l || true)
   check "Ctrl+T: one box (were $boxes)" test "$boxes" = 1
-  import -window root "$out/wine-screen.png"
+  import -window root "$work/screen.png"
 fi
 kill "$tool_pid" 2>/dev/null || true
 stop_sim
-cp "$work/sim.log" "$out/wine-sim.log"
 
-step "$failures failed"
+echo "Wine smoke test: $passes passed, $failures failed"
 [ "$failures" = 0 ]

@@ -133,11 +133,11 @@ public:
 
     qint64 BytesWaiting() const override { return rx_.size() + DriverQueue(); }
 
+    // Only what has been fetched, never straight from the driver: bytes come
+    // in with a Readable after them, so whoever reads after a Readable has
+    // seen every arrival.
     QByteArray Read(qint64 max) override
     {
-        // Bytes the driver holds that no read has fetched yet come first into the buffer.
-        if (IsOpen() && !read_.pending && DriverQueue() > 0)
-            ReadQueued(false);
         const qsizetype n = std::min<qsizetype>(qsizetype(max), rx_.size());
         QByteArray bytes = rx_.left(n);
         rx_.remove(0, n);
@@ -241,7 +241,7 @@ private:
             Q_EMIT LineError(line);
         if (generation != generation_)
             return;  // a slot closed the port
-        if (stat.cbInQue > 0 && !read_.pending && !ReadQueued(true))
+        if (stat.cbInQue > 0 && !read_.pending && !ReadQueued())
             return;
         if (generation != generation_ || !IsOpen())
             return;
@@ -285,10 +285,9 @@ private:
         Service();
     }
 
-    // Fetches what the driver's queue holds into the buffer. With `announce`,
-    // Readable follows bytes fetched (from the event loop: only Service, which
-    // runs there, asks for it). False when the device is gone.
-    bool ReadQueued(bool announce)
+    // Fetches what the driver's queue holds into the buffer; Readable follows.
+    // False when the device is gone.
+    bool ReadQueued()
     {
         const qint64 queued = DriverQueue();
         if (queued <= 0)
@@ -297,21 +296,13 @@ private:
         read_.Reset();
         DWORD n = 0;
         if (ReadFile(handle_, reading_.data(), DWORD(queued), &n, &read_.ov)) {
-            Received(n, announce);
+            Received(n);
             return true;
         }
         const DWORD error = GetLastError();
         if (error != ERROR_IO_PENDING) {
             Lose(error);
             return false;
-        }
-        if (!announce) {
-            // A caller that wants the bytes now: the read takes no time, the
-            // timeouts say so.
-            if (GetOverlappedResult(handle_, &read_.ov, &n, TRUE))
-                Received(n, false);
-            read_.Reset();
-            return true;
         }
         read_.pending = true;
         read_.notifier.setEnabled(true);
@@ -334,18 +325,17 @@ private:
             return;
         }
         const quint64 generation = generation_;
-        Received(n, true);
+        Received(n);
         if (generation == generation_ && IsOpen())
             Service();
     }
 
-    void Received(DWORD n, bool announce)
+    void Received(DWORD n)
     {
         if (n == 0)
             return;
         rx_.append(reading_.constData(), qsizetype(n));
-        if (announce)
-            Q_EMIT Readable();
+        Q_EMIT Readable();
     }
 
     bool StartWrite()
@@ -386,20 +376,12 @@ private:
             Q_EMIT LineError(QStringLiteral("write failed: %1").arg(ErrorText(GetLastError())));
     }
 
-    // The device failed for good: closed at once, announced from the event
-    // loop (a read inside Read() may be what finds it gone), unless the port
-    // has been opened again by then.
+    // The device failed for good: closed, then announced. Only the event
+    // loop's handlers get here.
     void Lose(DWORD error)
     {
         Close();
-        const quint64 generation = generation_;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, reason = ErrorText(error)] {
-                if (generation == generation_)
-                    Q_EMIT Vanished(reason);
-            },
-            Qt::QueuedConnection);
+        Q_EMIT Vanished(ErrorText(error));
     }
 
     HANDLE handle_ = INVALID_HANDLE_VALUE;
