@@ -3,6 +3,7 @@
 #include "serial/win32_error_text.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <QWinEventNotifier>
 
 #include <algorithm>
@@ -21,6 +22,14 @@ namespace {
 
 // The driver's queues; a reply is a few dozen bytes.
 constexpr DWORD kQueueSize = 4096;
+
+// The wait for line errors, when the system ended it without an event
+// (ERROR_OPERATION_ABORTED), is armed again only after this pause. Wine ends
+// every wait on a pseudo-terminal within a millisecond (it cannot read the
+// modem lines there), and each wait costs it a thread: re-armed at once, the
+// waits took 60 % of a core with the line idle. Line errors are also picked
+// up with every byte read, so the pause delays nothing a reply needs.
+constexpr int kAbortedWaitPauseMs = 100;
 
 // One overlapped operation: its OVERLAPPED, the event the system signals when
 // it ends and the notifier that brings that end to the event loop. The
@@ -48,21 +57,51 @@ struct Overlapped {
         ov.hEvent = keep;
     }
 
+    // Started: its end is handled from the event loop, also when the system
+    // finished it at once.
+    void Started(bool finishedAtOnce)
+    {
+        if (finishedAtOnce)
+            SetEvent(event);
+        pending = true;
+        notifier.setEnabled(true);
+    }
+
+    // Its result once it has ended: false while it runs, else `ok` and `error`
+    // (ERROR_SUCCESS when ok) are set and it is no longer pending.
+    bool Ended(HANDLE handle, DWORD& bytes, bool& ok, DWORD& error)
+    {
+        ok = GetOverlappedResult(handle, &ov, &bytes, FALSE);
+        error = ok ? ERROR_SUCCESS : GetLastError();
+        if (!ok && error == ERROR_IO_INCOMPLETE)
+            return false;
+        pending = false;
+        notifier.setEnabled(false);
+        return true;
+    }
+
     HANDLE event;
     OVERLAPPED ov{};
     QWinEventNotifier notifier;
     bool pending = false;
 };
 
-// The serial port on the Win32 communications API. Bytes are pulled from the
-// driver as they arrive: a WaitCommEvent for a received character, then a
-// ReadFile of what the driver's queue holds (read timeouts set to return at
-// once with what waits), so Readable follows each arrival. Writes are
-// overlapped; bytes written while one is on its way go out after it, in order.
+// The serial port on the Win32 communications API. An overlapped ReadFile of
+// one byte is always pending while the port is open (no read timeouts: it
+// ends when a byte comes); when it ends, the rest of what the driver's queue
+// holds is read at once, and Readable follows. An overlapped WaitCommEvent
+// watches for line errors. Writes are overlapped; bytes written while one is
+// on its way go out after it, in order.
 class Win32PortBackend final : public PortBackend {
 public:
     Win32PortBackend()
     {
+        rewait_.setSingleShot(true);
+        rewait_.setInterval(kAbortedWaitPauseMs);
+        connect(&rewait_, &QTimer::timeout, this, [this] {
+            if (IsOpen() && !wait_.pending)
+                ArmWait();
+        });
         connect(&wait_.notifier, &QWinEventNotifier::activated, this, [this] { OnWaitDone(); });
         connect(&read_.notifier, &QWinEventNotifier::activated, this, [this] { OnReadDone(); });
         connect(&write_.notifier, &QWinEventNotifier::activated, this, [this] { OnWriteDone(); });
@@ -86,15 +125,7 @@ public:
             return false;
         }
         ++generation_;
-        // The first look at the queue runs from the event loop, like every signal.
-        const quint64 generation = generation_;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation] {
-                if (generation == generation_ && IsOpen())
-                    Service();
-            },
-            Qt::QueuedConnection);
+        ArmLater();
         return true;
     }
 
@@ -102,6 +133,7 @@ public:
     {
         if (!IsOpen())
             return;
+        rewait_.stop();
         // Every operation under way ends before the handle and its buffers go.
         CancelIoEx(handle_, nullptr);
         for (Overlapped* op : {&wait_, &read_, &write_})
@@ -131,7 +163,11 @@ public:
         return IsOpen() ? out_.size() + (Stat(stat) ? qint64(stat.cbOutQue) : 0) : 0;
     }
 
-    qint64 BytesWaiting() const override { return rx_.size() + DriverQueue(); }
+    qint64 BytesWaiting() const override
+    {
+        COMSTAT stat{};
+        return rx_.size() + (IsOpen() && Stat(stat) ? qint64(stat.cbInQue) : 0);
+    }
 
     // Only what has been fetched, never straight from the driver: bytes come
     // in with a Readable after them, so whoever reads after a Readable has
@@ -146,11 +182,15 @@ public:
 
     void DiscardInput() override
     {
-        if (IsOpen()) {
-            PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR);
-            Finish(read_);  // an aborted read's bytes are dropped with the rest
-        }
         rx_.clear();
+        if (!IsOpen())
+            return;
+        // A byte the pending read took before the purge goes with the rest;
+        // the next read is armed from the event loop.
+        CancelIoEx(handle_, &read_.ov);
+        Finish(read_);
+        PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR);
+        ArmLater();
     }
 
     void DiscardOutput() override
@@ -185,11 +225,10 @@ private:
         dcb.fNull = FALSE;
         dcb.fRtsControl = RTS_CONTROL_ENABLE;
         dcb.fAbortOnError = FALSE;
-        // Read: return at once with whatever waits, also nothing. Write: no limit.
+        // No timeouts: a read ends when it has its bytes, a write when they are out.
         COMMTIMEOUTS timeouts{};
-        timeouts.ReadIntervalTimeout = MAXDWORD;
         if (!SetupComm(handle_, kQueueSize, kQueueSize) || !SetCommState(handle_, &dcb)
-            || !SetCommTimeouts(handle_, &timeouts) || !SetCommMask(handle_, EV_RXCHAR | EV_ERR)
+            || !SetCommTimeouts(handle_, &timeouts) || !SetCommMask(handle_, EV_ERR)
             || !PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR)) {
             reason = ErrorText(GetLastError());
             return false;
@@ -198,7 +237,7 @@ private:
     }
 
     // The driver's queues. ClearCommError also clears the line's error flags,
-    // so they are kept until Service reports them.
+    // so they are kept until they are reported.
     bool Stat(COMSTAT& stat) const
     {
         DWORD errors = 0;
@@ -208,11 +247,10 @@ private:
         return true;
     }
 
-    // Bytes in the driver's receive queue; 0 when closed or unknown.
-    qint64 DriverQueue() const
+    void ReportLineErrors()
     {
-        COMSTAT stat{};
-        return IsOpen() && Stat(stat) ? qint64(stat.cbInQue) : 0;
+        if (const QString line = LineErrorText(std::exchange(lineErrors_, 0)); !line.isEmpty())
+            Q_EMIT LineError(line);
     }
 
     // Waits for an operation under way to end, and forgets its result.
@@ -227,115 +265,135 @@ private:
         op.Reset();
     }
 
-    // After a wake-up: the line's errors, then what waits is fetched, then the
-    // next wait is armed. Ends early when the device is gone (it is then closed).
-    void Service()
+    // The read and the wait are armed from the event loop, so that a failure
+    // they meet is announced from there, never from inside a member call.
+    void ArmLater()
     {
         const quint64 generation = generation_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation != generation_ || !IsOpen())
+                    return;
+                if (!read_.pending && !ArmRead())
+                    return;
+                if (!wait_.pending && !rewait_.isActive())
+                    ArmWait();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The next byte. False when the device is gone (it is then closed).
+    bool ArmRead()
+    {
+        read_.Reset();
+        DWORD n = 0;
+        const bool done = ReadFile(handle_, &first_, 1, &n, &read_.ov);
+        if (!done) {
+            if (const DWORD error = GetLastError(); error != ERROR_IO_PENDING) {
+                Lose(error);
+                return false;
+            }
+        }
+        read_.Started(done);
+        return true;
+    }
+
+    void OnReadDone()
+    {
+        DWORD n = 0;
+        bool ok = false;
+        DWORD error = ERROR_SUCCESS;
+        if (!read_.pending || !read_.Ended(handle_, n, ok, error))
+            return;
+        // A discard or the close take the read's end themselves: an abort
+        // seen here came from elsewhere, and the read goes on.
+        if (!ok) {
+            if (error != ERROR_OPERATION_ABORTED)
+                Lose(error);
+            else
+                ArmRead();
+            return;
+        }
+        if (n == 1)
+            rx_.append(first_);
+        if (!ReadRest())
+            return;
+        const quint64 generation = generation_;
+        ReportLineErrors();
+        if (generation != generation_)
+            return;  // a slot closed the port
+        if (n == 1)
+            Q_EMIT Readable();
+        if (generation == generation_ && IsOpen() && !read_.pending)
+            ArmRead();
+    }
+
+    // What the driver's queue holds after the first byte: that many bytes are
+    // there, so the read ends at once. False when the device is gone.
+    bool ReadRest()
+    {
         COMSTAT stat{};
         if (!Stat(stat)) {
             Lose(GetLastError());
-            return;
+            return false;
         }
-        if (const QString line = LineErrorText(std::exchange(lineErrors_, 0)); !line.isEmpty())
-            Q_EMIT LineError(line);
-        if (generation != generation_)
-            return;  // a slot closed the port
-        if (stat.cbInQue > 0 && !read_.pending && !ReadQueued())
-            return;
-        if (generation != generation_ || !IsOpen())
-            return;
-        if (!wait_.pending)
-            ArmWait();
+        if (stat.cbInQue == 0)
+            return true;
+        QByteArray rest(qsizetype(stat.cbInQue), Qt::Uninitialized);
+        rest_.Reset();
+        DWORD n = 0;
+        if (!ReadFile(handle_, rest.data(), stat.cbInQue, &n, &rest_.ov)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_IO_PENDING || !GetOverlappedResult(handle_, &rest_.ov, &n, TRUE)) {
+                Lose(error == ERROR_IO_PENDING ? GetLastError() : error);
+                return false;
+            }
+        }
+        rx_.append(rest.constData(), qsizetype(n));
+        return true;
     }
 
     void ArmWait()
     {
         wait_.Reset();
         mask_ = 0;
-        if (WaitCommEvent(handle_, &mask_, &wait_.ov)) {
-            // Ended at once: handled from the event loop, like a pending one.
-            SetEvent(wait_.event);
-        } else if (const DWORD error = GetLastError(); error != ERROR_IO_PENDING) {
-            Lose(error);
-            return;
+        const bool done = WaitCommEvent(handle_, &mask_, &wait_.ov);
+        if (!done) {
+            if (const DWORD error = GetLastError(); error != ERROR_IO_PENDING) {
+                Lose(error);
+                return;
+            }
         }
-        wait_.pending = true;
-        wait_.notifier.setEnabled(true);
+        wait_.Started(done);
     }
 
     void OnWaitDone()
     {
-        if (!wait_.pending)
-            return;
         DWORD n = 0;
-        const bool ok = GetOverlappedResult(handle_, &wait_.ov, &n, FALSE);
-        const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-        if (!ok && error == ERROR_IO_INCOMPLETE)
+        bool ok = false;
+        DWORD error = ERROR_SUCCESS;
+        if (!wait_.pending || !wait_.Ended(handle_, n, ok, error))
             return;
-        wait_.pending = false;
-        wait_.notifier.setEnabled(false);
-        // Wine ends a pending wait with ERROR_OPERATION_ABORTED whenever another
-        // operation touches the port, and often with bytes just arrived: the
-        // queue is looked at all the same.
         if (!ok && error != ERROR_OPERATION_ABORTED) {
             Lose(error);
             return;
         }
-        Service();
-    }
-
-    // Fetches what the driver's queue holds into the buffer; Readable follows.
-    // False when the device is gone.
-    bool ReadQueued()
-    {
-        const qint64 queued = DriverQueue();
-        if (queued <= 0)
-            return true;
-        reading_.resize(qsizetype(queued));
-        read_.Reset();
-        DWORD n = 0;
-        if (ReadFile(handle_, reading_.data(), DWORD(queued), &n, &read_.ov)) {
-            Received(n);
-            return true;
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_IO_PENDING) {
-            Lose(error);
-            return false;
-        }
-        read_.pending = true;
-        read_.notifier.setEnabled(true);
-        return true;
-    }
-
-    void OnReadDone()
-    {
-        if (!read_.pending)
-            return;
-        DWORD n = 0;
-        const bool ok = GetOverlappedResult(handle_, &read_.ov, &n, FALSE);
-        const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-        if (!ok && error == ERROR_IO_INCOMPLETE)
-            return;
-        read_.pending = false;
-        read_.notifier.setEnabled(false);
-        if (!ok && error != ERROR_OPERATION_ABORTED) {
-            Lose(error);
+        // Wine ends a wait with ERROR_OPERATION_ABORTED all the time, errors
+        // or not: the error flags are looked at all the same.
+        COMSTAT stat{};
+        if (!Stat(stat)) {
+            Lose(GetLastError());
             return;
         }
         const quint64 generation = generation_;
-        Received(n);
-        if (generation == generation_ && IsOpen())
-            Service();
-    }
-
-    void Received(DWORD n)
-    {
-        if (n == 0)
+        ReportLineErrors();
+        if (generation != generation_ || !IsOpen())
             return;
-        rx_.append(reading_.constData(), qsizetype(n));
-        Q_EMIT Readable();
+        if (ok)
+            ArmWait();
+        else
+            rewait_.start();
     }
 
     bool StartWrite()
@@ -345,28 +403,22 @@ private:
         writing_ = std::exchange(out_, {});
         write_.Reset();
         DWORD n = 0;
-        if (WriteFile(handle_, writing_.constData(), DWORD(writing_.size()), &n, &write_.ov)) {
-            SetEvent(write_.event);  // done; the next part goes from the event loop
-        } else if (const DWORD error = GetLastError(); error != ERROR_IO_PENDING) {
+        const bool done = WriteFile(handle_, writing_.constData(), DWORD(writing_.size()), &n, &write_.ov);
+        if (!done && GetLastError() != ERROR_IO_PENDING) {
             writing_.clear();
             return false;
         }
-        write_.pending = true;
-        write_.notifier.setEnabled(true);
+        write_.Started(done);
         return true;
     }
 
     void OnWriteDone()
     {
-        if (!write_.pending)
-            return;
         DWORD n = 0;
-        const bool ok = GetOverlappedResult(handle_, &write_.ov, &n, FALSE);
-        const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-        if (!ok && error == ERROR_IO_INCOMPLETE)
+        bool ok = false;
+        DWORD error = ERROR_SUCCESS;
+        if (!write_.pending || !write_.Ended(handle_, n, ok, error))
             return;
-        write_.pending = false;
-        write_.notifier.setEnabled(false);
         writing_.clear();
         if (!ok && error != ERROR_OPERATION_ABORTED) {
             Q_EMIT LineError(QStringLiteral("write failed: %1").arg(ErrorText(error)));
@@ -388,13 +440,15 @@ private:
     quint64 generation_ = 0;  // one an open, and one a close
     Overlapped wait_;
     Overlapped read_;
+    Overlapped rest_;  // its end is waited for at once; the notifier stays off
     Overlapped write_;
+    QTimer rewait_;  // the pause after an aborted wait
     DWORD mask_ = 0;
+    char first_ = 0;                // the pending read's byte
     mutable DWORD lineErrors_ = 0;  // CE_* flags not yet reported
-    QByteArray rx_;       // fetched, not yet read
-    QByteArray reading_;  // the buffer of the read under way
-    QByteArray out_;      // written while another write was on its way
-    QByteArray writing_;  // the buffer of the write under way
+    QByteArray rx_;                 // fetched, not yet read
+    QByteArray out_;                // written while another write was on its way
+    QByteArray writing_;            // the buffer of the write under way
 };
 
 }  // namespace
