@@ -151,7 +151,8 @@ cp "$qt_prefix/licenses/"* "$folder/licenses/qt/"
 cp "$root"/src/ui/fonts/LICENSE-*.txt "$folder/licenses/fonts/"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$folder/licenses/mingw-w64/gcc-runtime.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$folder/licenses/mingw-w64/mingw-w64-runtime.txt"
-$triple-strip --strip-unneeded "$folder/co2tool.exe"
+# The copies lose their symbols (libstdc++-6.dll alone carries 20 MB of them).
+find "$folder" \( -name '*.exe' -o -name '*.dll' \) -exec "$triple-strip" --strip-unneeded {} +
 
 (cd "$out" && zip -qr "$name.zip" "$name")
 step "made build-windows/$name.zip ($(du -k "$out/$name.zip" | cut -f1) KiB)"
