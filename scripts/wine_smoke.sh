@@ -3,7 +3,8 @@
 # its own in build-windows/wine-prefix: COM1 is co2sim's pseudo-terminal, COM2
 # to COM25 lead to nothing that exists (never to a tty of this machine).
 #   1. --poll 100 --count 20 --log: exit 0, 20 ok rows with co2sim's values;
-#   2. the same with co2sim --bad-crc-every 4: exit 1, 5 bad-crc rows;
+#   2. the same with every fourth reply spoilt, missing or cut short
+#      (co2sim --bad-crc-every 4 and so on): exit 1, 5 such rows, 15 ok;
 #   3. the window under Xvfb: its caption, 单次 (comDoOnce) answered and
 #      recorded, co2sim's log showing request and reply, Ctrl+T's one box, and
 #      a picture of the window.
@@ -124,16 +125,29 @@ check "20 rows in all" test "$(($(wc -l <"$work/record.csv") - 1))" = 20
 check "summary line" grep -q "^summary sent=20 sound=20 failed=0" "$work/poll.out"
 cp "$work/sim.log" "$work/sim-poll.log"
 
-# --- 2. Every fourth reply spoilt ----------------------------------------
-step "--poll 100 --count 20 against co2sim --bad-crc-every 4"
-start_sim --bad-crc-every 4
-status=0
-"$wine" co2tool.exe --poll 100 --count 20 --log "$(winepath_of "$work/bad.csv")" >"$work/bad.out" 2>"$work/bad.err" || status=$?
-stop_sim
-cp "$work/sim.log" "$work/sim-bad-crc.log"
-check "exit status 1 (was $status)" test "$status" = 1
-check "5 bad-crc rows (were $(rows "$work/bad.csv" bad-crc))" test "$(rows "$work/bad.csv" bad-crc)" = 5
-check "15 ok rows (were $(rows "$work/bad.csv" ok))" test "$(rows "$work/bad.csv" ok)" = 15
+# --- 2. Every fourth reply spoilt, missing or cut short -------------------
+# co2sim's fault, the outcome it gives: the judgement, the response time and
+# the silence rule that hands over a partial reply.
+faults=(
+  "--bad-crc-every 4|bad-crc"
+  "--no-reply-every 4|no-reply"
+  "--cut-after 4 --cut-every 4|cut-short"
+)
+for fault in "${faults[@]}"; do
+  options=${fault%|*}
+  outcome=${fault#*|}
+  step "--poll 100 --count 20 against co2sim $options"
+  # The options split into words on purpose.
+  start_sim $options
+  status=0
+  "$wine" co2tool.exe --poll 100 --count 20 --log "$(winepath_of "$work/$outcome.csv")" \
+    >"$work/$outcome.out" 2>"$work/$outcome.err" || status=$?
+  stop_sim
+  cp "$work/sim.log" "$work/sim-$outcome.log"
+  check "exit status 1 (was $status)" test "$status" = 1
+  check "5 $outcome rows (were $(rows "$work/$outcome.csv" "$outcome"))" test "$(rows "$work/$outcome.csv" "$outcome")" = 5
+  check "15 ok rows (were $(rows "$work/$outcome.csv" ok))" test "$(rows "$work/$outcome.csv" ok)" = 15
+done
 
 # --- 3. The window --------------------------------------------------------
 step "the window under Xvfb"
