@@ -20,8 +20,8 @@ out=$root/build-windows
 started=$SECONDS
 step() { printf '[windows %4ds] %s\n' $((SECONDS - started)) "$*"; }
 
-echo "Windows build: a first run installs packages and cross-builds qtbase (about 15 minutes"
-echo "on 8 cores); a run with qtbase cached takes about 2 minutes, most of it the Wine test."
+echo "Windows build: a first run installs packages and cross-builds qtbase: about 10 minutes"
+echo "with 8 jobs. With qtbase cached it takes under a minute, half of it the Wine test."
 
 # --- Packages -------------------------------------------------------------
 packages=(mingw-w64 wine64 dpkg-dev ninja-build cmake qt6-base-dev qt6-base-dev-tools
@@ -97,6 +97,11 @@ fi
 
 # --- co2tool.exe ----------------------------------------------------------
 host_cmake_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
+# A build folder made against another Qt keeps that Qt's paths in its cache.
+if [ -f "$out/build/CMakeCache.txt" ] &&
+   ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$qt_prefix" "$out/build/CMakeCache.txt"; then
+  rm -rf "$out/build"
+fi
 step "configuring co2tool for Windows (build-windows/build)"
 cmake -S "$root" -B "$out/build" -G Ninja --log-level=WARNING \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
