@@ -6,6 +6,7 @@
 # preset sets ASAN_OPTIONS, UBSAN_OPTIONS and LSAN_OPTIONS (leak suppressions,
 # if any, only for leaks inside system libraries, each saying why, in
 # scripts/lsan.supp).
+# CTEST_PARALLEL_LEVEL caps the tests run at once (default: one a core).
 # Besides the tests: the benchmarks are built (not run) in build/, the two
 # programs are built as anyone would build them, with CMake's default
 # generator and no options (build-plain), and the Debian package is built and
@@ -14,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh default -DCO2_BENCH=ON
-ctest --preset default -j"$(nproc)"
+ctest --preset default -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
 env -u CMAKE_GENERATOR cmake -S . -B build-plain >/dev/null
 cmake --build build-plain --target co2tool co2sim --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
@@ -27,4 +28,4 @@ if [ "${SKIP_SANITIZE:-0}" = 1 ]; then
   exit 0
 fi
 bash scripts/build.sh asan
-ctest --preset asan -j"$(nproc)"
+ctest --preset asan -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}"
