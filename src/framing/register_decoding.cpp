@@ -27,10 +27,7 @@ constexpr std::array<BoxRule, kValueBoxes> kRules = {{
     {kNeverSigned, false},  // 7 DA输出最小值
 }};
 
-int Value(int box, int raw)
-{
-    return raw > kRules[static_cast<std::size_t>(box)].signedAbove ? raw - 65536 : raw;
-}
+int Value(int box, int raw) { return raw > kRules[static_cast<std::size_t>(box)].signedAbove ? raw - 65536 : raw; }
 
 }  // namespace
 

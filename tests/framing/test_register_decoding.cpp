@@ -110,7 +110,8 @@ private Q_SLOTS:
         const QByteArray thresholds = Hex("01 03 10 FF FF 00 05 FF FF 4E 21 80 00 FF FE 00 0A 00 0B 91 A0");
         QTest::newRow("CO2 65535 is 0") << thresholds << QStringLiteral("0") << kCo2Box << std::optional<int>(0);
         QTest::newRow("offset signed") << thresholds << QStringLiteral("0") << 3 << std::optional<int>(-45535);
-        QTest::newRow("range max 32768 unsigned") << thresholds << QStringLiteral("0") << 4 << std::optional<int>(32768);
+        QTest::newRow("range max 32768 unsigned")
+            << thresholds << QStringLiteral("0") << 4 << std::optional<int>(32768);
         QTest::newRow("alarm 65534 unsigned")
             << thresholds << QStringLiteral("0") << kAlarmLimitBox << std::optional<int>(65534);
         QTest::newRow("CO2 signed") << Hex("01 03 02 FF 9C 00 00") << QStringLiteral("0") << kCo2Box
