@@ -19,7 +19,7 @@ else()
   # module Charts), but needs Gui and SerialPort through them, a platform
   # plugin to show a window at all, a CJK font because every text of the
   # window is Chinese, and Qt's own translations for the Chinese captions of
-  # the message boxes' buttons. The package test compares this list with what
+  # the message boxes' buttons. packaging/check_package.sh compares this list with what
   # dpkg-shlibdeps finds in the binaries and the module.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6charts6 (>= 6.4), qt6-qpa-plugins, fonts-noto-cjk, qt6-translations-l10n")
