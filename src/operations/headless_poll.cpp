@@ -45,12 +45,6 @@ QString OptionsProblem(const HeadlessPollOptions& o)
     return {};
 }
 
-std::optional<int> Co2Of(const framing::RegisterDecoding& decoding)
-{
-    const std::optional<QString> text = framing::BoxText(decoding, framing::kCo2Box);
-    return text ? std::optional<int>(text->toInt()) : std::nullopt;
-}
-
 // One run: a tick sends the next request after concluding the last one as
 // no-reply if nothing came for it; a receive event concludes it with its judgement.
 class Poll {
@@ -147,7 +141,7 @@ private:
             sound ? framing::DecodeRegisters(reply, u"0") : framing::RegisterDecoding{};
         if (record_)
             record_->Judged(request_, reply, judgement, decoding);
-        const std::optional<int> co2 = Co2Of(decoding);
+        const std::optional<int> co2 = framing::ValueOf(decoding, framing::kCo2Box);
         out_ << PollLine(sentAt_, co2 ? QString::number(*co2) : QString(), framing::VerdictName(judgement)) << Qt::endl;
         tally_ = Tallied(tally_, sound, co2);
     }

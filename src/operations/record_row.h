@@ -15,7 +15,7 @@ struct RecordRow {
     framing::Frame request;
     QByteArray reply;  // empty for no reply
     framing::Judgement judgement;
-    framing::RegisterDecoding decoding;  // the value boxes' texts; used for a sound register read only
+    framing::RegisterDecoding decoding;  // the registers' values; used for a sound register read only
 };
 
 // The record's word for a kind of request: "read", "write", "address-change", "address-read".
