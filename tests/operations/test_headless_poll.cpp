@@ -86,7 +86,8 @@ QMap<QString, QString> FiguresOf(const QList<QStringList>& rows)
             {S("failed"), QString::number(rows.size() - sound)},
             {S("co2_min"), figure(QString::number(minimum))},
             {S("co2_mean"), figure(sound > 0 ? QString::number(double(sum) / sound, 'f', 1) : QString())},
-            {S("co2_max"), figure(QString::number(maximum))}};
+            {S("co2_max"), figure(QString::number(maximum))},
+            {S("lost"), S("0")}};
 }
 
 // Each printed request line is its row: "<time> <co2 or -> <outcome>".

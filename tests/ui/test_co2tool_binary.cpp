@@ -275,7 +275,7 @@ private Q_SLOTS:
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 21);
         QCOMPARE(lines.last(),
-                 QStringLiteral("summary sent=20 sound=%1 failed=%2 co2_min=400 co2_mean=400.0 co2_max=400")
+                 QStringLiteral("summary sent=20 sound=%1 failed=%2 co2_min=400 co2_mean=400.0 co2_max=400 lost=0")
                      .arg(ok)
                      .arg(badCrc));
         QFile file(record);
