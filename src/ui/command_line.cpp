@@ -2,9 +2,9 @@
 
 #include "operations/headless_poll.h"
 #include "serial/port_assignment.h"
+#include "ui/whole_number.h"
 
 #include <QCommandLineParser>
-#include <QRegularExpression>
 
 #include <array>
 
@@ -75,18 +75,6 @@ void AddOptions(QCommandLineParser& parser)
         parser.addOption(QCommandLineOption(row.names, row.description, row.valueName));
 }
 
-// Decimal digits only: no sign, blanks or exponent slip through.
-std::optional<int> WholeNumber(const QString& text, int min, int max)
-{
-    static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,9}$"));
-    if (!kDigits.match(text).hasMatch())
-        return std::nullopt;
-    const int value = text.toInt();
-    if (value < min || value > max)
-        return std::nullopt;
-    return value;
-}
-
 ParsedCommandLine Failure(const QString& line) { return {{}, line}; }
 
 }  // namespace
@@ -110,7 +98,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
     for (const QString& value : parser.values(QStringLiteral("port"))) {
         const auto assignment = ParsePortAssignment(value);
         if (!assignment)
-            return Failure(QStringLiteral("--port %1: expected COMn=DEVICE, n from 1 to 25").arg(value));
+            return Failure(QStringLiteral("--port %1: expected COMn=DEVICE, n from 1 to 25").arg(OneLine(value)));
         options.ports.insert(assignment->port, assignment->device);
     }
     for (const NumberRow& row : kNumbers) {
@@ -121,7 +109,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
         const auto number = WholeNumber(value, row.min, row.max);
         if (!number)
             return Failure(QStringLiteral("--%1 %2: expected a whole number from %3 to %4")
-                               .arg(name, value)
+                               .arg(name, OneLine(value))
                                .arg(row.min)
                                .arg(row.max));
         row.store(options, *number);
