@@ -110,7 +110,7 @@ private:
         waiting_ = true;
         comm_.Output(framing::FrameBytes(request_.frame));
         if (record_)
-            record_->Sent(comm_.DeviceName(), request_, sentAt_);
+            record_->Sent(comm_.OpenedDevice(), request_, sentAt_);
     }
 
     void OnComm()

@@ -22,7 +22,7 @@ TrafficRecord::TrafficRecord(std::unique_ptr<CommissioningRecord> record, Traffi
     r->OnFirstLoss([this, r](const QString& reason) { Q_EMIT FirstLoss(r->Path(), reason, r->LossLine(reason)); });
     const QPointer<const SerialControl> port(&comm);
     connect(&traffic, &Traffic::RequestSent, this, [r, port](const SentRequest& request) {
-        r->Sent(port ? port->DeviceName() : QString(), request, QDateTime::currentDateTime());
+        r->Sent(port ? port->OpenedDevice() : QString(), request, QDateTime::currentDateTime());
     });
     connect(&traffic, &Traffic::ReplyJudged, this,
             [r](const SentRequest& request, const QByteArray& reply, const framing::Judgement& judgement,

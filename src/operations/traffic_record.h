@@ -9,7 +9,8 @@ class SerialControl;
 class Traffic;
 
 // The commissioning record of the window's traffic: every request it writes,
-// on the device the serial control names at that moment, and the judgement of
+// on the device the port was opened on (not what its number names now: the
+// ports file may have changed since), and the judgement of
 // its reply. Destroying it writes a request still waiting as no-reply. The
 // first row the file does not take is told through FirstLoss, once; the
 // window goes on polling.

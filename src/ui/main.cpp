@@ -94,7 +94,11 @@ int main(int argc, char* argv[])
     switch (options.mode) {
     case CommandLineOptions::Mode::Help: return Print(CommandLineHelp());
     case CommandLineOptions::Mode::Version: return Print(QStringLiteral("co2tool " CO2TOOL_VERSION "\n"));
-    case CommandLineOptions::Mode::ListPorts: return Print(PortListing(PortStatuses()));
+    case CommandLineOptions::Mode::ListPorts: {
+        const QList<PortStatus> statuses = PortStatuses();
+        std::fputs(PortListingNotes(statuses).toLocal8Bit().constData(), stderr);
+        return Print(PortListing(statuses));
+    }
     case CommandLineOptions::Mode::Window: break;
     }
     if (options.pollIntervalMs)

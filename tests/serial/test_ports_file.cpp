@@ -46,8 +46,8 @@ private Q_SLOTS:
         QTest::newRow("COM1 and COM25, the ends of the list") << "COM1=/dev/a\nCOM25=/dev/b\n"
                                                               << Ports{{1, "/dev/a"}, {25, "/dev/b"}} << Lines{};
         QTest::newRow("lower case com") << "com7=/dev/c\n" << Ports{{7, "/dev/c"}} << Lines{};
-        QTest::newRow("a later line for the same port wins") << "COM1=/dev/a\nCOM1=/dev/b\n"
-                                                             << Ports{{1, "/dev/b"}} << Lines{};
+        QTest::newRow("the first line for a port stands, as the first match does")
+            << "COM1=/dev/a\nCOM1=/dev/b\n" << Ports{{1, "/dev/a"}} << Lines{};
         QTest::newRow("COM0 and COM26 are off the list") << "COM0=/dev/a\nCOM26=/dev/b\nCOM6=/dev/c\n"
                                                          << Ports{{6, "/dev/c"}} << Lines{1, 2};
         QTest::newRow("bad lines are numbered from 1, blank and comment lines counted")

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,16 +156,17 @@ private Q_SLOTS:
     }
 
     // Each row maps some entries to pseudo-terminals (present), or to a
-    // device that is missing (not listed), through --port, the variable or
-    // the ports file. Lines the machine's own adapters add are only checked
-    // for naming a device that is there.
+    // device that is missing or no serial terminal (not listed, one note on
+    // stderr each), through --port, the variable or the ports file. Lines the
+    // machine's own adapters add are only checked for naming a device that
+    // is there.
     void listPorts_data()
     {
         QTest::addColumn<QStringList>("arguments");  // %1, %2: the two pseudo-terminals
         QTest::addColumn<QStringList>("variables");  // NAME=VALUE
         QTest::addColumn<QString>("file");           // the ports file; null: none
         QTest::addColumn<QStringList>("lines");      // expected, in order
-        QTest::addColumn<QStringList>("missing");    // entries that must not be listed
+        QTest::addColumn<QStringList>("notes");      // "COMn DEVICE: why", for entries that must not be listed
         QTest::newRow("--port") << QStringList{"--port", "COM3=%1", "--port", "COM25=%2"} << QStringList{} << QString()
                                 << QStringList{"COM3  %1", "COM25  %2"} << QStringList{};
         QTest::newRow("variable") << QStringList{} << QStringList{"CO2TOOL_COM7=%2"} << QString()
@@ -178,7 +180,21 @@ private Q_SLOTS:
         QTest::newRow("a mapping to a missing device is not listed")
             << QStringList{"--port", "COM4=/dev/co2tool-absent"} << QStringList{"CO2TOOL_COM5=/dev/co2tool-absent"}
             << "COM6=/dev/co2tool-absent\nCOM8=%1\n"
-            << QStringList{"COM8  %1"} << QStringList{"COM4", "COM5", "COM6"};
+            << QStringList{"COM8  %1"}
+            << QStringList{"COM4 /dev/co2tool-absent: missing", "COM5 /dev/co2tool-absent: missing",
+                           "COM6 /dev/co2tool-absent: missing"};
+        QTest::newRow("devices that are no serial terminals are not listed")
+            << QStringList{"--port", "COM1=/dev/null", "--port", "COM2=/dev/zero", "--port", "COM3=/dev/tty",
+                           "--port", "COM4=/dev/console", "--port", "COM5=/dev/ptmx", "--port", "COM6=/dev",
+                           "--port", "COM7=/etc/hostname", "--port", "COM9=%1"}
+            << QStringList{} << QString() << QStringList{"COM9  %1"}
+            << QStringList{"COM1 /dev/null: not a serial terminal",    "COM2 /dev/zero: not a serial terminal",
+                           "COM3 /dev/tty: not a serial terminal",     "COM4 /dev/console: not a serial terminal",
+                           "COM5 /dev/ptmx: not a serial terminal",    "COM6 /dev: not a serial terminal",
+                           "COM7 /etc/hostname: not a serial terminal"};
+        // As the serial port opens it: a name without a folder is one in /dev.
+        QTest::newRow("a name in /dev without its folder") << QStringList{"--port", "COM2=%r"} << QStringList{}
+                                                           << QString() << QStringList{"COM2  %r"} << QStringList{};
     }
 
     void listPorts()
@@ -187,12 +203,14 @@ private Q_SLOTS:
         QFETCH(QStringList, variables);
         QFETCH(QString, file);
         QFETCH(QStringList, lines);
-        QFETCH(QStringList, missing);
+        QFETCH(QStringList, notes);
         Pty first;
         Pty second;
         QVERIFY(first.isOpen() && second.isOpen());
         const auto fill = [&](QString text) {
-            return text.replace("%1", first.slavePath()).replace("%2", second.slavePath());
+            return text.replace("%1", first.slavePath())
+                .replace("%2", second.slavePath())
+                .replace("%r", first.slavePath().mid(int(std::strlen("/dev/"))));
         };
 
         QTemporaryDir config;
@@ -208,13 +226,21 @@ private Q_SLOTS:
 
         const Run run = RunTool(QStringList{QStringLiteral("--list-ports")} + filled, environment);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.err, QString());
+        QStringList noteLines;
+        for (const QString& note : notes)
+            noteLines << QStringLiteral("co2tool: ") + note + u'\n';
+        QCOMPARE(run.err, noteLines.join(QString()));
+        QStringList missing;
+        for (const QString& note : notes)
+            missing << note.section(u' ', 0, 0);
         QStringList listed = run.out.split(u'\n', Qt::SkipEmptyParts);
         static const QRegularExpression kLine(QStringLiteral("^COM([1-9]|1[0-9]|2[0-5])  (\\S+)(  \\S.*)?$"));
         for (const QString& line : listed) {
             const QRegularExpressionMatch match = kLine.match(line);
             QVERIFY2(match.hasMatch(), qPrintable(line));
-            QVERIFY2(QFileInfo::exists(match.captured(2)), qPrintable(line));
+            const QString device = match.captured(2);
+            QVERIFY2(QFileInfo::exists(device.startsWith(u'/') ? device : QStringLiteral("/dev/") + device),
+                     qPrintable(line));
             for (const QString& entry : missing)
                 QVERIFY2(!line.startsWith(entry + QStringLiteral("  ")), qPrintable(line));
         }
