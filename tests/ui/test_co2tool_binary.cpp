@@ -31,11 +31,14 @@ struct Run {
 };
 
 // Runs co2tool to its end with `environment` (nothing of the test's own
-// environment but PATH and the library search path).
-Run RunTool(const QStringList& arguments, const QProcessEnvironment& environment)
+// environment but PATH and the library search path), its stdout into
+// `outFile` when one is named.
+Run RunTool(const QStringList& arguments, const QProcessEnvironment& environment, const QString& outFile = {})
 {
     QProcess tool;
     tool.setProcessEnvironment(environment);
+    if (!outFile.isEmpty())
+        tool.setStandardOutputFile(outFile);
     tool.start(qEnvironmentVariable("CO2TOOL"), arguments);
     Run run;
     if (!tool.waitForFinished(kWaitMs)) {
@@ -115,6 +118,7 @@ private Q_SLOTS:
         QTest::newRow("--com 26") << QStringList{"--com", "26"} << "--com 26";
         QTest::newRow("--address 251") << QStringList{"--address", "251"} << "--address 251";
         QTest::newRow("--log without a name") << QStringList{"--log="} << "--log";
+        QTest::newRow("--poll with a line break after the number") << QStringList{"--poll", "100\n"} << "--poll 100\\n";
     }
 
     // Exit status 2, nothing on stdout, one line on stderr.
@@ -330,6 +334,9 @@ private Q_SLOTS:
         QTest::newRow("record in a missing folder")
             << QStringList{QStringLiteral("--poll"), QStringLiteral("100"), QStringLiteral("--log"),
                            QStringLiteral("/nonexistent-folder/r.csv")};
+        QTest::newRow("record with no room for its header")
+            << QStringList{QStringLiteral("--poll"), QStringLiteral("100"), QStringLiteral("--log"),
+                           QStringLiteral("/dev/full")};
     }
     void pollRefusesWhatItCannotDo()
     {
@@ -345,6 +352,83 @@ private Q_SLOTS:
         QCOMPARE(run.err.count(u'\n'), 1);
         QVERIFY2(run.err.startsWith(QStringLiteral("co2tool: ")), qPrintable(run.err));
         QVERIFY(sim.received().isEmpty());
+    }
+
+    // Standard output that takes nothing: one line on stderr with the
+    // system's reason and a status that is not 0.
+    void outputThatGoesNowhere_data()
+    {
+        QTest::addColumn<QStringList>("arguments");  // %1: the sim's device
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("--poll") << QStringList{"--poll", "50", "--count", "3", "--port", "COM1=%1"} << 3;
+        QTest::newRow("--poll until interrupted") << QStringList{"--poll", "50", "--port", "COM1=%1"} << 3;
+        QTest::newRow("--list-ports") << QStringList{"--list-ports", "--port", "COM1=%1"} << 1;
+        QTest::newRow("--help") << QStringList{"--help"} << 1;
+        QTest::newRow("--version") << QStringList{"--version"} << 1;
+    }
+    void outputThatGoesNowhere()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        arguments.replaceInStrings(QStringLiteral("%1"), sim.devicePath());
+        const Run run = RunTool(arguments, NoDisplay(config_.path()), QStringLiteral("/dev/full"));
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.err, QStringLiteral("co2tool: cannot write to standard output: No space left on device\n"));
+    }
+
+    // `co2tool --poll ... | head -1`: the pipe closes after the first line;
+    // the run says so and ends, status 3, rather than dying of SIGPIPE.
+    void pollIntoAClosedPipe()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QProcessEnvironment environment = NoDisplay(config_.path());
+        environment.insert(QStringLiteral("CO2TOOL"), qEnvironmentVariable("CO2TOOL"));
+        environment.insert(QStringLiteral("DEVICE"), sim.devicePath());
+        QProcess shell;
+        shell.setProcessEnvironment(environment);
+        shell.start(QStringLiteral("bash"),
+                    {QStringLiteral("-c"), QStringLiteral("\"$CO2TOOL\" --poll 50 --port COM1=\"$DEVICE\" | head -n 1; "
+                                                          "echo \"status ${PIPESTATUS[0]}\"")});
+        QVERIFY(shell.waitForFinished(kWaitMs));
+        const QStringList out = QString::fromLocal8Bit(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(out.size(), 2);
+        QVERIFY2(out[0].endsWith(QStringLiteral(" 400 ok")), qPrintable(out[0]));
+        QCOMPARE(out[1], QStringLiteral("status 3"));
+        QCOMPARE(QString::fromLocal8Bit(shell.readAllStandardError()),
+                 QStringLiteral("co2tool: cannot write to standard output: Broken pipe\n"));
+    }
+
+    // A FIFO as the ports file, with nobody writing to it: every mode goes
+    // on at once after one line naming it.
+    void fifoPortsFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");  // %1: the sim's device
+        QTest::addColumn<int>("outLines");
+        QTest::newRow("--list-ports") << QStringList{"--list-ports", "--port", "COM1=%1"} << -1;
+        QTest::newRow("--poll") << QStringList{"--poll", "50", "--count", "2", "--port", "COM1=%1"} << 3;
+    }
+    void fifoPortsFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, outLines);
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        arguments.replaceInStrings(QStringLiteral("%1"), sim.devicePath());
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const QString path = config.filePath(QStringLiteral("co2tool/ports"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const Run run = RunTool(arguments, NoDisplay(config.path()));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, path + QStringLiteral(": a FIFO, not a regular file, ignored\n"));
+        if (outLines >= 0)
+            QCOMPARE(run.out.count(u'\n'), outLines);
+        else
+            QVERIFY2(run.out.contains(QStringLiteral("COM1  ") + sim.devicePath()), qPrintable(run.out));
     }
 
     void permissionRefusedNamesTheRemedy()
