@@ -170,6 +170,25 @@ bool SaveWhole(const QString& path, const QByteArray& bytes, QString* reason)
     return false;
 }
 
+// What is there and no regular file (a device, a FIFO) is written into, not
+// replaced by a file of the same name as QSaveFile would.
+bool SaveInto(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size())
+        return true;
+    if (reason)
+        *reason = file.errorString();
+    return false;
+}
+
+bool Save(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    const QFileInfo target(path);
+    const bool special = target.exists() && !target.isFile() && !target.isDir();
+    return special ? SaveInto(path, bytes, reason) : SaveWhole(path, bytes, reason);
+}
+
 }  // namespace
 
 bool TrendWindow::SaveImage(const QString& path, QString* reason)
@@ -182,12 +201,12 @@ bool TrendWindow::SaveImage(const QString& path, QString* reason)
             *reason = QStringLiteral("the picture could not be made");
         return false;
     }
-    return SaveWhole(path, png, reason);
+    return Save(path, png, reason);
 }
 
 bool TrendWindow::SaveData(const QString& path, QString* reason) const
 {
-    return SaveWhole(path, TrendCsv(readings_), reason);
+    return Save(path, TrendCsv(readings_), reason);
 }
 
 void TrendWindow::showEvent(QShowEvent* event)

@@ -13,6 +13,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QImage>
@@ -26,6 +27,8 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -106,6 +109,7 @@ private slots:
     void saveData();
     void saveToMissingFolder();
     void saveOntoAFullDisk();
+    void saveOntoAFullDevice();
     void picture();
 };
 
@@ -438,6 +442,31 @@ void TestTrendWindow::saveToMissingFolder()
     QVERIFY2(reason.contains(QStringLiteral("No such file or directory")), qPrintable(reason));
     QVERIFY(!QFile::exists(missing + ".png") && !QFile::exists(missing + ".csv"));
     QCOMPARE(SaveFailureText(missing + ".csv", reason), QStringLiteral("无法写入文件：%1.csv\n%2").arg(missing, reason));
+}
+
+// A device chosen as the file (here a node like /dev/full, made in a folder
+// of the test's own) is written into and stays a device: never replaced by a
+// file of its name.
+void TestTrendWindow::saveOntoAFullDevice()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("full"));
+    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        QSKIP("cannot make a device node here (needs root)");
+    TrendWindow w;
+    QVERIFY(ShowAndWait(w));
+    AddEverySecond(w, {400});
+    QString reason;
+    QVERIFY(!w.SaveData(path, &reason));
+    QCOMPARE(reason, QStringLiteral("No space left on device"));
+    reason.clear();
+    QVERIFY(!w.SaveImage(path, &reason));
+    QCOMPARE(reason, QStringLiteral("No space left on device"));
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QVERIFY(S_ISCHR(info.st_mode));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("full")});
 }
 
 // A full file system: both saves fail with the system's reason and leave
