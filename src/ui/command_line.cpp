@@ -23,13 +23,18 @@ const QList<OptionRow>& OptionRows()
         {{"v", "version"}, {}, "Show the version and exit."},
         {{"list-ports"},
          {},
-         "Print COMn  DEVICE  description for each of COM1-COM25 whose device is present, and exit."},
+         "Print COMn  DEVICE  description for each of COM1-COM25 whose device is present and answers as a serial "
+         "terminal, and exit; an entry named by --port, CO2TOOL_COM<n> or the ports file that is not gets a note "
+         "on stderr (missing, or not a serial terminal)."},
         {{"port"},
          "COMn=DEVICE",
          "Let COMn (1-25) stand for DEVICE, e.g. COM1=/dev/serial/by-id/usb-FTDI_...; repeatable. Comes before "
          "CO2TOOL_COM<n>, the ports file and the adapters found."},
-        {{"log"}, "FILE", "Record the readings in FILE (CSV)."},
-        {{"poll"}, "MS", "Read every MS milliseconds (50-60000) without a window."},
+        {{"log"}, "FILE", "Record the readings in FILE (CSV). One co2tool at a time: another one is refused the file."},
+        {{"poll"},
+         "MS",
+         "Read every MS milliseconds (50-60000) without a window. Exit status 0 all sound, 1 not, 2 cannot start, "
+         "3 a row of the record or a line of output lost."},
         {{"count"}, "N", "With --poll: stop after N readings; 0 (the default) reads until interrupted."},
         {{"com"}, "N", "The COM entry --poll reads from, 1-25 (default 1)."},
         {{"address"}, "A", "The sensor's device address, 1-250 (default 1)."},
