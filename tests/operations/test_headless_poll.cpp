@@ -227,6 +227,26 @@ private Q_SLOTS:
         QCOMPARE(SummaryFigures(run.lines.last()), FiguresOf(rows));
     }
 
+    // The ports file, or here the variable, names another device mid-run:
+    // the rows still name the device the port was opened on, where the bytes
+    // went.
+    void rowsNameTheOpenedDevice()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        QTimer::singleShot(120, [] { qputenv("CO2TOOL_COM1", "/dev/co2tool-edited-meanwhile"); });
+        const Run run = RunInProcess({100, 4, 1, 1, path});
+        qunsetenv("CO2TOOL_COM1");
+        QCOMPARE(run.status, kPollAllSound);
+        const QList<QStringList> rows = ReadRecordCsv(path).rows.mid(1);
+        QCOMPARE(rows.size(), 4);
+        for (const QStringList& row : rows)
+            QCOMPARE(row.value(kPortColumn), sim.devicePath());
+    }
+
     // One line on err, nothing on out, no record written.
     void cannotStart_data()
     {

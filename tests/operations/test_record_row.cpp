@@ -186,6 +186,12 @@ private Q_SLOTS:
         QTest::newRow("port quoted") << odd
                                      << kTimeText + S(",\"COM1, \"\"left\"\"\",read,") + kReadText + S(",,no-reply")
                                             + kNoValues + S("\r\n");
+        // --port 'COM1==1+2' names the device "=1+2": a spreadsheet must not run it.
+        RecordRow formula = row(RequestKind::RegisterRead, kRead, {}, {Verdict::NoReply});
+        formula.port = S("=1+2");
+        QTest::newRow("port a formula") << formula
+                                        << kTimeText + S(",'=1+2,read,") + kReadText + S(",,no-reply") + kNoValues
+                                               + S("\r\n");
     }
     void recordLine()
     {
