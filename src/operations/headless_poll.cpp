@@ -82,6 +82,8 @@ public:
             Conclude({}, {framing::Verdict::NoReply});
         tally_.lost = record_ ? record_->Lost() : 0;
         out_ << SummaryLine(tally_) << Qt::endl;
+        if (out_.status() != QTextStream::Ok && !outputFailed_)
+            OutputFailed();
         if (tally_.lost > 0 || outputFailed_)
             return kPollOutputLost;
         return !lost_ && tally_.sound == tally_.sent ? kPollAllSound : kPollSomeNotSound;
