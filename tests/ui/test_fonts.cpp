@@ -191,8 +191,7 @@ void TestFonts::literalsFound()
     const QString source = QStringLiteral("a = QStringLiteral(\"端口\"); // \"注\" 释\n"
                                           "/* \"块\" */ b = u\"x\\\"引\"; c = '\"'; d = \"尾\";\n"
                                           "e = R\"(\\s\"原\")\";");
-    QCOMPARE(StringLiterals(source),
-             QStringLiteral("端口x\\\"引尾\\s\"原\""));
+    QCOMPARE(StringLiterals(source), QStringLiteral("端口x\\\"引尾\\s\"原\""));
 }
 
 // A text added to the sources without re-cutting the face (scripts/fonts.sh)
@@ -210,7 +209,8 @@ void TestFonts::everySourceTextInTheFace()
     QStringList missing;
     for (char32_t c : wanted) {
         if (!face.supportsCharacter(c))
-            missing << QString::fromUcs4(&c, 1) + QStringLiteral(" (U+%1)").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
+            missing << QString::fromUcs4(&c, 1)
+                           + QStringLiteral(" (U+%1)").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
     }
     QVERIFY2(missing.isEmpty(),
              qPrintable(QStringLiteral("not in the committed face, run scripts/fonts.sh: ") + missing.join(u", ")));

@@ -126,7 +126,8 @@ void TestProgramIcon::committedFiles()
             QFile now(QDir(drawn.path()).filePath(name));
             QFile then(committed.filePath(name));
             QVERIFY(now.open(QIODevice::ReadOnly) && then.open(QIODevice::ReadOnly));
-            QVERIFY2(now.readAll() == then.readAll(), qPrintable(name + QStringLiteral(" differs: run scripts/icons.sh")));
+            QVERIFY2(now.readAll() == then.readAll(),
+                     qPrintable(name + QStringLiteral(" differs: run scripts/icons.sh")));
         }
     }
 }
