@@ -167,5 +167,5 @@ if [ "${SKIP_WINE_TEST:-0}" = 1 ]; then
   step "Wine smoke test skipped (SKIP_WINE_TEST=1)"
   exit 0
 fi
-bash "$root/scripts/wine_smoke.sh" "$folder"
+bash "$root/scripts/wine_smoke.sh" "$out/$name.zip"
 step "done"

@@ -9,11 +9,12 @@
 #      recorded, co2sim's log showing request and reply, Ctrl+T's one box, and
 #      a picture of the window.
 # What the runs leave stays in build-windows/wine-smoke/ (window.png the window).
-# Usage: scripts/wine_smoke.sh <folder with co2tool.exe> (made by windows.sh)
+# Usage: scripts/wine_smoke.sh <the zip windows.sh made>: what is tested is the
+# zip's contents, unpacked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-folder=$(cd "$1" && pwd)
+zip=$(realpath "$1")
 out=$root/build-windows
 caption="RT3310C及RV3310C系列VantrelCO2传感器工具软件"
 
@@ -110,7 +111,8 @@ values_are_sims() {  # every ok row carries co2sim's default registers
            $11 == 2000 && $12 == 1000 && $13 == 0 && $14 == "0\r") { bad = 1 } END { exit bad }' "$1"
 }
 
-cd "$folder"
+unzip -q "$zip" -d "$work/unzipped"
+cd "$work/unzipped/$(basename "$zip" .zip)"
 
 # --- 1. Twenty sound readings --------------------------------------------
 step "--poll 100 --count 20 against co2sim"
