@@ -179,16 +179,20 @@ if [ -n "$window" ]; then
   sleep 2  # the first paint
   # 单次 (comDoOnce) at its place in the layout: Frame3 (2640, 2280) + the
   # button (2880, 3720) + half its size (975 x 375), in twips at 15 a pixel.
-  xdotool mousemove --window "$window" 400 412 click 1
-  for _ in $(seq 50); do
-    [ "$(rows "$work/window.csv" ok)" -ge 1 ] 2>/dev/null && break
-    sleep 0.1
+  # A click that came before the window took input is made again.
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$window" 400 412 click 1
+    for _ in $(seq 50); do
+      [ "$(rows "$work/window.csv" ok 2>/dev/null)" -ge 1 ] && break 2
+      sleep 0.1
+    done
   done
   sleep 0.5  # the boxes' repaint
   eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/window.png"
-  check "单次 read and recorded ok with co2sim's values" \
-    sh -c "[ \"\$(awk -F, 'NR > 1 && \$3 == \"read\" && \$6 == \"ok\"' '$work/window.csv' | wc -l)\" = 1 ]"
+  check "单次 read and recorded ok (ok rows: $(rows "$work/window.csv" ok))" \
+    test "$(rows "$work/window.csv" ok)" -ge 1
+  check "every row of the window's record ok" test "$(rows "$work/window.csv" ok)" = "$(($(wc -l <"$work/window.csv") - 1))"
   check "the window's record holds co2sim's values" values_are_sims "$work/window.csv"
   check "co2sim received the request" grep -q " rx 01 03 00 00 00 08 44 0C" "$work/sim.log"
   check "co2sim sent the reply" grep -q " tx 01 03 10 01 90" "$work/sim.log"
