@@ -1,0 +1,8 @@
+#pragma once
+class QLabel;
+class QWidget;
+
+// Puts the status line under the layout: a status bar across the window's
+// width, holding the label lblStatus. The window grows by the bar's height;
+// every control keeps its place. Returns the label.
+QLabel* AddStatusLine(QWidget& frmMain);
