@@ -24,7 +24,7 @@ QString Hex2(std::uint8_t byte) { return QStringLiteral("%1").arg(byte, 2, 16, Q
 
 QString Com(int port) { return QStringLiteral("COM%1").arg(port); }
 
-QString WordsOf(const Judgement& j)
+QString JudgementWords(const Judgement& j)
 {
     switch (j.verdict) {
     case Verdict::Sound: return QStringLiteral("应答正常");
@@ -53,7 +53,7 @@ QString DeviceAndReason(const PortEvent& e)
     return e.reason.isEmpty() ? e.device : QStringLiteral("%1: %2").arg(e.device, e.reason);
 }
 
-QString WordsOf(const PortEvent& e)
+QString PortWords(const PortEvent& e)
 {
     const QString where = DeviceAndReason(e);
     const QString detail = where.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(where);
@@ -84,12 +84,17 @@ QString ExceptionName(std::uint8_t code)
     return QStringLiteral("未知异常");
 }
 
+QString WordsOf(const StatusEvent& event)
+{
+    struct Words {
+        QString operator()(const Judgement& j) const { return JudgementWords(j); }
+        QString operator()(const PortEvent& e) const { return PortWords(e); }
+    };
+    return std::visit(Words{}, event);
+}
+
 StatusWords StatusWordsOf(const StatusEvent& event, QTime time)
 {
-    return std::visit(
-        [time](const auto& e) {
-            return StatusWords{WordsOf(e) + QStringLiteral("  ") + time.toString(QStringLiteral("hh:mm:ss")),
-                               IsFault(e)};
-        },
-        event);
+    const bool fault = std::visit([](const auto& e) { return IsFault(e); }, event);
+    return {WordsOf(event) + QStringLiteral("  ") + time.toString(QStringLiteral("hh:mm:ss")), fault};
 }

@@ -32,6 +32,8 @@ struct StatusWords {
 
 // The status line for event, which happened at time.
 StatusWords StatusWordsOf(const StatusEvent& event, QTime time);
+// The words alone, as the port's tooltip names a failed open.
+QString WordsOf(const StatusEvent& event);
 
 // The standard name of a Modbus exception code, 未知异常 for a code without one.
 QString ExceptionName(std::uint8_t code);

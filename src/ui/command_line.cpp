@@ -33,6 +33,10 @@ const QList<OptionRow>& OptionRows()
         {{"count"}, "N", "With --poll: stop after N readings; 0 (the default) reads until interrupted."},
         {{"com"}, "N", "The COM entry --poll reads from, 1-25 (default 1)."},
         {{"address"}, "A", "The sensor's device address, 1-250 (default 1)."},
+        {{"timeout"},
+         "MS",
+         "A reply that has not begun MS milliseconds (20-10000, default 500) after its request counts as no "
+         "reply, in the window and with --poll."},
         {{"trend"}, {}, "Open the trend window."},
     };
     return rows;
@@ -52,6 +56,8 @@ constexpr std::array kNumbers{
     NumberRow{"count", 0, 999999999, [](CommandLineOptions& o, int v) { o.pollCount = v; }},
     NumberRow{"com", kFirstPortEntry, kLastPortEntry, [](CommandLineOptions& o, int v) { o.pollPort = v; }},
     NumberRow{"address", kPollMinAddress, kPollMaxAddress, [](CommandLineOptions& o, int v) { o.address = v; }},
+    NumberRow{"timeout", kMinReplyTimeoutMs, kMaxReplyTimeoutMs,
+              [](CommandLineOptions& o, int v) { o.timeoutMs = v; }},
 };
 
 // The switches that choose what the run does, strongest first.

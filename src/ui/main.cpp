@@ -44,6 +44,7 @@ int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
     DialogBoxes boxes;
     MainWindow frmMain(boxes);
     boxes.setParent(&frmMain);
+    frmMain.MSComm1().setReplyTimeoutMs(options.timeoutMs);
     // After the window: the request still unanswered at the end is written as no-reply.
     std::unique_ptr<TrafficRecord> record;
     if (!options.logFile.isEmpty()) {
@@ -67,7 +68,7 @@ int RunPoll(int argc, char* argv[], const CommandLineOptions& options)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const HeadlessPollOptions poll{*options.pollIntervalMs, options.pollCount, options.pollPort, options.address,
-                                   options.logFile};
+                                   options.logFile, options.timeoutMs};
     return RunHeadlessPoll(poll, out, err);
 }
 

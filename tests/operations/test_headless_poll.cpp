@@ -104,14 +104,15 @@ void ComparePrintedToRows(const QStringList& printed, const QList<QStringList>& 
 // The poll in a process of its own on COM1, without a display.
 class PollProcess {
 public:
-    PollProcess(const QString& device, int intervalMs, const QString& record)
+    PollProcess(const QString& device, int intervalMs, const QString& record,
+                int timeoutMs = kDefaultReplyTimeoutMs)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QString::fromLatin1(name));
         env.insert(S("CO2TOOL_COM1"), device);
         process.setProcessEnvironment(env);
-        process.start(qEnvironmentVariable("CO2TOOL_POLL_PROCESS"), {QString::number(intervalMs), S("0"), record});
+        process.start(qEnvironmentVariable("CO2TOOL_POLL_PROCESS"), {QString::number(intervalMs), S("0"), record, QString::number(timeoutMs)});
     }
     ~PollProcess()
     {
@@ -323,14 +324,14 @@ private Q_SLOTS:
         QCOMPARE(SummaryFigures(printed.last()), FiguresOf(rows));
     }
 
-    // A request nobody answers holds the end for its interval; a second signal does not wait.
+    // A request nobody answers holds the end for its timeout; a second signal does not wait.
     void secondSignalEndsAtOnce()
     {
         SimProcess sim({S("--no-reply-every"), S("1")});
         QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
         QTemporaryDir dir;
         const QString path = dir.filePath(S("record.csv"));
-        PollProcess poll(sim.devicePath(), 60000, path);
+        PollProcess poll(sim.devicePath(), 60000, path, kMaxReplyTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(sim.received().size(), 1, 10000);
         poll.Signal(SIGTERM);
         QVERIFY(!poll.process.waitForFinished(500));
