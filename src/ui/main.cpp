@@ -7,6 +7,7 @@
 #include "ui/dialog_boxes.h"
 #include "ui/layout.h"
 #include "ui/main_window.h"
+#include "ui/no_display.h"
 #include "ui/translations.h"
 #include "ui/trend_link.h"
 
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,7 +41,9 @@ int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
     // reads it, and a user's own setting stays.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+    std::optional<NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
+    noDisplay.reset();
     InstallQtChinese(app);
     DialogBoxes boxes;
     MainWindow frmMain(boxes);
