@@ -33,10 +33,11 @@ void StartPolling(Context& c)
     }
     c.Timer2.setInterval(static_cast<int>(RoundHalfEven(*entry)));
     c.Timer2.setEnabled(true);
+    if (c.state.PortReady)
+        return;
     // The ticks send nothing until the port is ready again: say so rather
     // than leave the engineer waiting.
-    if (!c.state.PortReady)
-        ShowStatus(c, PortEventOf(c, PortEvent::Kind::NotReady));
+    ShowStatus(c, PortEventOf(c, PortEvent::Kind::NotReady));
 }
 
 void StopPolling(Context& c) { c.Timer2.setEnabled(false); }
