@@ -2,6 +2,7 @@
 
 #include "operations/headless_poll.h"
 #include "serial/port_assignment.h"
+#include "ui/status_line.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -150,7 +151,7 @@ QString CommandLineHelp()
     // Qt names the program after the application object, which a run that
     // only prints has none of.
     const QString text = parser.helpText();
-    return QStringLiteral("Usage: co2tool [options]\n") + text.section(u'\n', 1);
+    return QStringLiteral("Usage: co2tool [options]\n") + text.section(u'\n', 1) + StatusLineHelp();
 }
 
 QStringList ArgumentList(int argc, const char* const* argv)

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 class QLabel;
 class QWidget;
 
@@ -6,3 +8,6 @@ class QWidget;
 // width, holding the label lblStatus. The window grows by the bar's height;
 // every control keeps its place. Returns the label.
 QLabel* AddStatusLine(QWidget& frmMain);
+
+// For --help: what the status line says, and the exception names it uses.
+QString StatusLineHelp();

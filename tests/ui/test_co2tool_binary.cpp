@@ -148,6 +148,20 @@ private Q_SLOTS:
         QVERIFY2(run.out.contains(u' ' + option + u' '), qPrintable(run.out));
     }
 
+    // --help describes the status line and the standard exception names.
+    void helpNamesTheStatusWords()
+    {
+        const Run run = RunTool({QStringLiteral("--help")}, NoDisplay(config_.path()));
+        QCOMPARE(run.exitCode, 0);
+        for (const char* words : {"应答正常", "CRC校验错误", "异常应答 NN", "应答不完整 (收到 n 字节，应为 m 字节)",
+                                  "非本机应答", "功能码不符", "字节数不符", "杂散数据", "无请求时收到数据", "无应答",
+                                  "无法打开 COMn (device: reason)", "串口已断开 COMn (device)", "01 非法功能",
+                                  "02 非法数据地址", "03 非法数据值", "04 从站设备故障", "05 确认", "06 从站设备忙",
+                                  "08 存储奇偶性差错", "0A 网关路径不可用", "0B 网关目标设备响应失败", "未知异常"})
+            QVERIFY2(run.out.contains(QString::fromUtf8(words)), words);
+        QVERIFY2(!run.out.contains(QStringLiteral("07 ")), qPrintable(run.out));
+    }
+
     void version()
     {
         const Run run = RunTool({QStringLiteral("--version")}, NoDisplay(config_.path()));
