@@ -45,12 +45,13 @@ private Q_SLOTS:
         QVERIFY(!f.window().Timer2().Running());
         QVERIFY(!f.comm().PortOpen());
         QVERIFY(!trend.Window()->Widget().isVisible());
-        const qsizetype requests = f.sim().received().size();
-        QCOMPARE(requests, 5);
+        QCOMPARE(sent, 5);
         // Every request written has its row by now, before the record is closed.
-        QCOMPARE(ReadRecordCsv(path).rows.size() - 1, requests);
+        QCOMPARE(ReadRecordCsv(path).rows.size() - 1, sent);
+        // The sim takes in the five, and nothing after them.
+        QTRY_COMPARE(f.sim().received().size(), 5);
         QTest::qWait(200);
-        QCOMPARE(f.sim().received().size(), requests);
+        QCOMPARE(f.sim().received().size(), 5);
     }
 };
 
