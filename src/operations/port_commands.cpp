@@ -49,6 +49,8 @@ void PortSelection(Context& c)
         comm.setPortOpen(false);
     const int index = c.ui.Combo1->currentIndex();
     if (index == -1) {
+        // The port is closed by now: the lamp says so before the box waits.
+        BringToFront(c.ui.imgNotConnected);
         c.Show(QStringLiteral("请选择端口"));
         return;
     }
