@@ -13,10 +13,14 @@ struct ExceptionRow {
 };
 
 constexpr std::array kExceptions{
-    ExceptionRow{0x01, u"非法功能"},       ExceptionRow{0x02, u"非法数据地址"},
-    ExceptionRow{0x03, u"非法数据值"},     ExceptionRow{0x04, u"从站设备故障"},
-    ExceptionRow{0x05, u"确认"},           ExceptionRow{0x06, u"从站设备忙"},
-    ExceptionRow{0x08, u"存储奇偶性差错"}, ExceptionRow{0x0A, u"网关路径不可用"},
+    ExceptionRow{0x01, u"非法功能"},
+    ExceptionRow{0x02, u"非法数据地址"},
+    ExceptionRow{0x03, u"非法数据值"},
+    ExceptionRow{0x04, u"从站设备故障"},
+    ExceptionRow{0x05, u"确认"},
+    ExceptionRow{0x06, u"从站设备忙"},
+    ExceptionRow{0x08, u"存储奇偶性差错"},
+    ExceptionRow{0x0A, u"网关路径不可用"},
     ExceptionRow{0x0B, u"网关目标设备响应失败"},
 };
 

@@ -57,8 +57,7 @@ constexpr std::array kNumbers{
     NumberRow{"count", 0, 999999999, [](CommandLineOptions& o, int v) { o.pollCount = v; }},
     NumberRow{"com", kFirstPortEntry, kLastPortEntry, [](CommandLineOptions& o, int v) { o.pollPort = v; }},
     NumberRow{"address", kPollMinAddress, kPollMaxAddress, [](CommandLineOptions& o, int v) { o.address = v; }},
-    NumberRow{"timeout", kMinReplyTimeoutMs, kMaxReplyTimeoutMs,
-              [](CommandLineOptions& o, int v) { o.timeoutMs = v; }},
+    NumberRow{"timeout", kMinReplyTimeoutMs, kMaxReplyTimeoutMs, [](CommandLineOptions& o, int v) { o.timeoutMs = v; }},
 };
 
 // The switches that choose what the run does, strongest first.

@@ -71,8 +71,8 @@ int RunPoll(int argc, char* argv[], const CommandLineOptions& options)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const HeadlessPollOptions poll{*options.pollIntervalMs, options.pollCount, options.pollPort, options.address,
-                                   options.logFile, options.timeoutMs};
+    const HeadlessPollOptions poll{*options.pollIntervalMs, options.pollCount, options.pollPort,
+                                   options.address,         options.logFile,   options.timeoutMs};
     return RunHeadlessPoll(poll, out, err);
 }
 

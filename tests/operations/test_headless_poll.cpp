@@ -104,15 +104,15 @@ void ComparePrintedToRows(const QStringList& printed, const QList<QStringList>& 
 // The poll in a process of its own on COM1, without a display.
 class PollProcess {
 public:
-    PollProcess(const QString& device, int intervalMs, const QString& record,
-                int timeoutMs = kDefaultReplyTimeoutMs)
+    PollProcess(const QString& device, int intervalMs, const QString& record, int timeoutMs = kDefaultReplyTimeoutMs)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QString::fromLatin1(name));
         env.insert(S("CO2TOOL_COM1"), device);
         process.setProcessEnvironment(env);
-        process.start(qEnvironmentVariable("CO2TOOL_POLL_PROCESS"), {QString::number(intervalMs), S("0"), record, QString::number(timeoutMs)});
+        process.start(qEnvironmentVariable("CO2TOOL_POLL_PROCESS"),
+                      {QString::number(intervalMs), S("0"), record, QString::number(timeoutMs)});
     }
     ~PollProcess()
     {

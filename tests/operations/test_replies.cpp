@@ -219,7 +219,8 @@ private Q_SLOTS:
         QVERIFY(ui.lblStatus->text().isEmpty() || ui.lblStatus->text().startsWith(S("串口已打开")));
 
         QTRY_COMPARE_WITH_TIMEOUT(f.frontImage(), S("imgNotConnected"), 2000);
-        QVERIFY2(ui.lblStatus->text().startsWith(S("无应答 (500 ms 内未收到数据)  ")), qPrintable(ui.lblStatus->text()));
+        QVERIFY2(ui.lblStatus->text().startsWith(S("无应答 (500 ms 内未收到数据)  ")),
+                 qPrintable(ui.lblStatus->text()));
         QVERIFY(ui.txtState->toPlainText().isEmpty());
         QCOMPARE(Filled(ui, command), Untouched(command));
         QCOMPARE(ui.lblErrCounter->text(), S("0"));

@@ -86,12 +86,11 @@ private Q_SLOTS:
         row("设置, exception 02", exception("2"), Command::Write, "异常应答 02 非法数据地址", "exception-02");
         row("read, exception 01", exception("1"), Command::Read, "异常应答 01 非法功能", "exception-01");
         row("read, exception 04", exception("4"), Command::Read, "异常应答 04 从站设备故障", "exception-04");
-        row("read, exception 0B", exception("11"), Command::Read, "异常应答 0B 网关目标设备响应失败",
-            "exception-0B");
+        row("read, exception 0B", exception("11"), Command::Read, "异常应答 0B 网关目标设备响应失败", "exception-0B");
         row("read, exception 07", exception("7"), Command::Read, "异常应答 07 未知异常", "exception-07");
         row("read, bad crc", {S("--bad-crc-every"), S("1")}, Command::Read, "CRC校验错误", "bad-crc");
-        row("read, cut after 10", {S("--cut-after"), S("10")}, Command::Read,
-            "应答不完整 (收到 10 字节，应为 21 字节)", "cut-short");
+        row("read, cut after 10", {S("--cut-after"), S("10")}, Command::Read, "应答不完整 (收到 10 字节，应为 21 字节)",
+            "cut-short");
         row("address read, cut after 4", {S("--cut-after"), S("4")}, Command::AddressRead,
             "应答不完整 (收到 4 字节，应为 7 字节)", "cut-short");
         row("read, another device", {S("--other-device-every"), S("1")}, Command::Read, "非本机应答 (地址 2)",
@@ -163,8 +162,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("simOptions");
         QTest::addColumn<int>("cutTo");  // the bytes every third reply is cut to; 0: a drip, every reply partial
-        QTest::newRow("every third cut after 10") << QStringList{S("--cut-after"), S("10"), S("--cut-every"), S("3")}
-                                                  << 10;
+        QTest::newRow("every third cut after 10")
+            << QStringList{S("--cut-after"), S("10"), S("--cut-every"), S("3")} << 10;
         // The cut reply's silence ends past the next tick: only the tick can judge it.
         QTest::newRow("every third cut after 10, 30 ms late")
             << QStringList{S("--cut-after"), S("10"), S("--cut-every"), S("3"), S("--turnaround"), S("30")} << 10;
@@ -226,7 +225,8 @@ private Q_SLOTS:
         PortSelection(f.context());
         QVERIFY(f.comm().PortOpen());
         QCOMPARE(f.comm().OpenedDevice(), link);
-        QVERIFY2(SaysAtATime(ui.lblStatus->text(), S("串口已打开 COM1 (%1)").arg(link)), qPrintable(ui.lblStatus->text()));
+        QVERIFY2(SaysAtATime(ui.lblStatus->text(), S("串口已打开 COM1 (%1)").arg(link)),
+                 qPrintable(ui.lblStatus->text()));
 
         ui.txtTimerSet->setText(S("100"));
         f.click(ui.cmdOneM);
@@ -235,8 +235,7 @@ private Q_SLOTS:
         QString frontAtBox;
         f.boxes().whileOpen = [&] { frontAtBox = f.frontImage(); };
         f.sim().kill();
-        QTRY_VERIFY2(ui.lblStatus->text().startsWith(S("串口已断开 COM1 (%1)").arg(link))
-                         || !f.boxes().boxes.isEmpty(),
+        QTRY_VERIFY2(ui.lblStatus->text().startsWith(S("串口已断开 COM1 (%1)").arg(link)) || !f.boxes().boxes.isEmpty(),
                      qPrintable(ui.lblStatus->text()));
         QTRY_COMPARE(f.boxes().texts(), QStringList{S("打开串口出错，请确定串口是否已被占用")});
         QCOMPARE(frontAtBox, S("imgNotConnected"));
@@ -252,7 +251,8 @@ private Q_SLOTS:
         f.click(ui.cmdCom);
         QVERIFY(f.comm().PortOpen());
         QVERIFY(f.state().PortReady);
-        QVERIFY2(SaysAtATime(ui.lblStatus->text(), S("串口已打开 COM1 (%1)").arg(link)), qPrintable(ui.lblStatus->text()));
+        QVERIFY2(SaysAtATime(ui.lblStatus->text(), S("串口已打开 COM1 (%1)").arg(link)),
+                 qPrintable(ui.lblStatus->text()));
         f.click(ui.cmdOneM);
         QTRY_VERIFY_WITH_TIMEOUT(again.received().size() >= 3, 5000);
         QTRY_VERIFY(ui.lblErrCounter->text().toInt() >= 3);

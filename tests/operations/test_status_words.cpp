@@ -90,8 +90,8 @@ private Q_SLOTS:
         row("open failed, no reason", Port(K::OpenFailed, 25, "/dev/ttyS24"), "无法打开 COM25 (/dev/ttyS24)", true);
         row("lost", Port(K::Lost, 1, "/dev/ttyUSB0"), "串口已断开 COM1 (/dev/ttyUSB0)", true);
         row("not open", Port(K::NotOpen, 4, "/dev/ttyS3"), "串口未打开 COM4，未发送", true);
-        row("not ready", Port(K::NotReady, 1, "/dev/ttyS0"),
-            "串口未就绪 COM1，循环不发送：请打开串口或重新选择端口", true);
+        row("not ready", Port(K::NotReady, 1, "/dev/ttyS0"), "串口未就绪 COM1，循环不发送：请打开串口或重新选择端口",
+            true);
     }
     void words()
     {

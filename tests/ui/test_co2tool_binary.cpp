@@ -133,8 +133,9 @@ private Q_SLOTS:
     void helpNamesEveryOption_data()
     {
         QTest::addColumn<QString>("option");
-        for (const char* option : {"--help", "--version", "--list-ports", "--port <COMn=DEVICE>", "--log <FILE>",
-                                   "--poll <MS>", "--count <N>", "--com <N>", "--address <A>", "--timeout <MS>", "--trend"})
+        for (const char* option :
+             {"--help", "--version", "--list-ports", "--port <COMn=DEVICE>", "--log <FILE>", "--poll <MS>",
+              "--count <N>", "--com <N>", "--address <A>", "--timeout <MS>", "--trend"})
             QTest::newRow(option) << QString::fromLatin1(option);
     }
 
@@ -153,11 +154,28 @@ private Q_SLOTS:
     {
         const Run run = RunTool({QStringLiteral("--help")}, NoDisplay(config_.path()));
         QCOMPARE(run.exitCode, 0);
-        for (const char* words : {"应答正常", "CRC校验错误", "异常应答 NN", "应答不完整 (收到 n 字节，应为 m 字节)",
-                                  "非本机应答", "功能码不符", "字节数不符", "杂散数据", "无请求时收到数据", "无应答",
-                                  "无法打开 COMn (device: reason)", "串口已断开 COMn (device)", "01 非法功能",
-                                  "02 非法数据地址", "03 非法数据值", "04 从站设备故障", "05 确认", "06 从站设备忙",
-                                  "08 存储奇偶性差错", "0A 网关路径不可用", "0B 网关目标设备响应失败", "未知异常"})
+        for (const char* words : {"应答正常",
+                                  "CRC校验错误",
+                                  "异常应答 NN",
+                                  "应答不完整 (收到 n 字节，应为 m 字节)",
+                                  "非本机应答",
+                                  "功能码不符",
+                                  "字节数不符",
+                                  "杂散数据",
+                                  "无请求时收到数据",
+                                  "无应答",
+                                  "无法打开 COMn (device: reason)",
+                                  "串口已断开 COMn (device)",
+                                  "01 非法功能",
+                                  "02 非法数据地址",
+                                  "03 非法数据值",
+                                  "04 从站设备故障",
+                                  "05 确认",
+                                  "06 从站设备忙",
+                                  "08 存储奇偶性差错",
+                                  "0A 网关路径不可用",
+                                  "0B 网关目标设备响应失败",
+                                  "未知异常"})
             QVERIFY2(run.out.contains(QString::fromUtf8(words)), words);
         QVERIFY2(!run.out.contains(QStringLiteral("07 ")), qPrintable(run.out));
     }
@@ -349,11 +367,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("reason");
         QTest::newRow("X11, no DISPLAY") << QStringLiteral("xcb") << QString()
-                                          << QStringLiteral("could not connect to display");
-        QTest::newRow("X11, no server at :87") << QStringLiteral("xcb") << QStringLiteral(":87")
-                                                << QStringLiteral("could not connect to display :87");
-        QTest::newRow("no such platform") << QStringLiteral("co2tool-no-such-platform") << QString()
-                                           << QStringLiteral("co2tool-no-such-platform");
+                                         << QStringLiteral("could not connect to display");
+        QTest::newRow("X11, no server at :87")
+            << QStringLiteral("xcb") << QStringLiteral(":87") << QStringLiteral("could not connect to display :87");
+        QTest::newRow("no such platform")
+            << QStringLiteral("co2tool-no-such-platform") << QString() << QStringLiteral("co2tool-no-such-platform");
     }
     void windowWithoutADisplay()
     {
@@ -364,8 +382,8 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         if (!display.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), display);
-        const Run run = RunTool({QStringLiteral("--port"), QStringLiteral("COM1=/dev/co2tool-no-such-device")},
-                                environment);
+        const Run run =
+            RunTool({QStringLiteral("--port"), QStringLiteral("COM1=/dev/co2tool-no-such-device")}, environment);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.count(u'\n') == 1 && run.err.endsWith(u'\n'), qPrintable(run.err));
@@ -388,10 +406,10 @@ private Q_SLOTS:
         QVERIFY2(tool.waitForStarted(kWaitMs), qPrintable(tool.errorString()));
         QByteArray err;
         const QByteArray expected =
-            QStringLiteral("co2tool: 无法打开 COM1 (/dev/co2tool-no-such-device: No such file or directory)  ").toUtf8();
-        QTRY_VERIFY_WITH_TIMEOUT((err += tool.readAllStandardError()).contains(expected)
-                                     || tool.state() != QProcess::Running,
-                                 kWaitMs);
+            QStringLiteral("co2tool: 无法打开 COM1 (/dev/co2tool-no-such-device: No such file or directory)  ")
+                .toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (err += tool.readAllStandardError()).contains(expected) || tool.state() != QProcess::Running, kWaitMs);
         const bool running = tool.state() == QProcess::Running;
         tool.kill();
         tool.waitForFinished(kWaitMs);

@@ -139,9 +139,10 @@ private Q_SLOTS:
         QTest::newRow("--address +5") << QStringList{"--address", "+5"} << number.arg("address", "+5", "1", "250");
         QTest::newRow("--log without a name") << QStringList{"--log="} << "--log needs a file name";
         QTest::newRow("--timeout 19") << QStringList{"--timeout", "19"} << number.arg("timeout", "19", "20", "10000");
-        QTest::newRow("--timeout 10001")
-            << QStringList{"--timeout", "10001"} << number.arg("timeout", "10001", "20", "10000");
-        QTest::newRow("--timeout 0.5") << QStringList{"--timeout", "0.5"} << number.arg("timeout", "0.5", "20", "10000");
+        QTest::newRow("--timeout 10001") << QStringList{"--timeout", "10001"}
+                                         << number.arg("timeout", "10001", "20", "10000");
+        QTest::newRow("--timeout 0.5") << QStringList{"--timeout", "0.5"}
+                                       << number.arg("timeout", "0.5", "20", "10000");
     }
 
     void bad()
