@@ -234,9 +234,8 @@ private Q_SLOTS:
 
         QString frontAtBox;
         f.boxes().whileOpen = [&] { frontAtBox = f.frontImage(); };
+        // (The device lost names itself in the status line: test_replies.)
         f.sim().kill();
-        QTRY_VERIFY2(ui.lblStatus->text().startsWith(S("串口已断开 COM1 (%1)").arg(link)) || !f.boxes().boxes.isEmpty(),
-                     qPrintable(ui.lblStatus->text()));
         QTRY_COMPARE(f.boxes().texts(), QStringList{S("打开串口出错，请确定串口是否已被占用")});
         QCOMPARE(frontAtBox, S("imgNotConnected"));
         QVERIFY(!f.state().PortReady);
