@@ -3,6 +3,7 @@
 #include "operations/headless_poll.h"
 #include "serial/port_assignment.h"
 #include "ui/whole_number.h"
+#include "ui/status_line.h"
 
 #include <QCommandLineParser>
 
@@ -38,6 +39,10 @@ const QList<OptionRow>& OptionRows()
         {{"count"}, "N", "With --poll: stop after N readings; 0 (the default) reads until interrupted."},
         {{"com"}, "N", "The COM entry --poll reads from, 1-25 (default 1)."},
         {{"address"}, "A", "The sensor's device address, 1-250 (default 1)."},
+        {{"timeout"},
+         "MS",
+         "A reply that has not begun MS milliseconds (20-10000, default 500) after its request counts as no "
+         "reply, in the window and with --poll."},
         {{"trend"}, {}, "Open the trend window."},
     };
     return rows;
@@ -57,6 +62,7 @@ constexpr std::array kNumbers{
     NumberRow{"count", 0, 999999999, [](CommandLineOptions& o, int v) { o.pollCount = v; }},
     NumberRow{"com", kFirstPortEntry, kLastPortEntry, [](CommandLineOptions& o, int v) { o.pollPort = v; }},
     NumberRow{"address", kPollMinAddress, kPollMaxAddress, [](CommandLineOptions& o, int v) { o.address = v; }},
+    NumberRow{"timeout", kMinReplyTimeoutMs, kMaxReplyTimeoutMs, [](CommandLineOptions& o, int v) { o.timeoutMs = v; }},
 };
 
 // The switches that choose what the run does, strongest first.
@@ -137,7 +143,7 @@ QString CommandLineHelp()
     // Qt names the program after the application object, which a run that
     // only prints has none of.
     const QString text = parser.helpText();
-    return QStringLiteral("Usage: co2tool [options]\n") + text.section(u'\n', 1);
+    return QStringLiteral("Usage: co2tool [options]\n") + text.section(u'\n', 1) + StatusLineHelp();
 }
 
 QStringList ArgumentList(int argc, const char* const* argv)

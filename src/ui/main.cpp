@@ -9,6 +9,7 @@
 #include "ui/layout.h"
 #include "ui/main_window.h"
 #include "ui/record_losses.h"
+#include "ui/no_display.h"
 #include "ui/translations.h"
 #ifdef CO2_TREND_WINDOW
 #include "ui/trend_link.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -45,11 +47,14 @@ int Fail(const QString& line)
 
 int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
 {
+    std::optional<NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
+    noDisplay.reset();
     InstallQtChinese(app);
     DialogBoxes boxes;
     MainWindow frmMain(boxes);
     boxes.setParent(&frmMain);
+    frmMain.MSComm1().setReplyTimeoutMs(options.timeoutMs);
     // After the window: the request still unanswered at the end is written as no-reply.
     std::unique_ptr<TrafficRecord> record;
     if (!options.logFile.isEmpty()) {
@@ -77,8 +82,8 @@ int RunPoll(int argc, char* argv[], const CommandLineOptions& options)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const HeadlessPollOptions poll{*options.pollIntervalMs, options.pollCount, options.pollPort, options.address,
-                                   options.logFile};
+    const HeadlessPollOptions poll{*options.pollIntervalMs, options.pollCount, options.pollPort,
+                                   options.address,         options.logFile,   options.timeoutMs};
     return RunHeadlessPoll(poll, out, err);
 }
 

@@ -11,14 +11,16 @@ char* toString(const CommandLineOptions& o)
     QStringList ports;
     for (auto it = o.ports.begin(); it != o.ports.end(); ++it)
         ports << QStringLiteral("COM%1=%2").arg(it.key()).arg(it.value());
-    return QTest::toString(QStringLiteral("mode=%1 ports=[%2] log=%3 poll=%4 count=%5 com=%6 address=%7 trend=%8")
-                               .arg(int(o.mode))
-                               .arg(ports.join(u' '), o.logFile)
-                               .arg(o.pollIntervalMs ? QString::number(*o.pollIntervalMs) : QStringLiteral("-"))
-                               .arg(o.pollCount)
-                               .arg(o.pollPort)
-                               .arg(o.address)
-                               .arg(o.trend));
+    return QTest::toString(
+        QStringLiteral("mode=%1 ports=[%2] log=%3 poll=%4 count=%5 com=%6 address=%7 trend=%8 timeout=%9")
+            .arg(int(o.mode))
+            .arg(ports.join(u' '), o.logFile)
+            .arg(o.pollIntervalMs ? QString::number(*o.pollIntervalMs) : QStringLiteral("-"))
+            .arg(o.pollCount)
+            .arg(o.pollPort)
+            .arg(o.address)
+            .arg(o.trend)
+            .arg(o.timeoutMs));
 }
 
 namespace {
@@ -80,6 +82,14 @@ private Q_SLOTS:
                    o.pollCount = 100000;
                    o.pollPort = 25;
                    o.address = 250;
+               });
+        QTest::newRow("default timeout") << QStringList{} << With([](CommandLineOptions& o) { o.timeoutMs = 500; });
+        QTest::newRow("--timeout, lower end")
+            << QStringList{"--timeout", "20"} << With([](CommandLineOptions& o) { o.timeoutMs = 20; });
+        QTest::newRow("--timeout, upper end, with --poll")
+            << QStringList{"--poll", "100", "--timeout", "10000"} << With([](CommandLineOptions& o) {
+                   o.pollIntervalMs = 100;
+                   o.timeoutMs = 10000;
                });
         QTest::newRow("--log, --trend") << QStringList{"--log", "readings.csv", "--trend", "--address", "7"}
                                         << With([](CommandLineOptions& o) {
@@ -149,6 +159,11 @@ private Q_SLOTS:
         QTest::newRow("--port, a line break in the value")
             << QStringList{"--port", "COM1\n=/dev/x"} << port.arg("COM1\\n=/dev/x");
         QTest::newRow("--log without a name") << QStringList{"--log="} << "--log needs a file name";
+        QTest::newRow("--timeout 19") << QStringList{"--timeout", "19"} << number.arg("timeout", "19", "20", "10000");
+        QTest::newRow("--timeout 10001") << QStringList{"--timeout", "10001"}
+                                         << number.arg("timeout", "10001", "20", "10000");
+        QTest::newRow("--timeout 0.5") << QStringList{"--timeout", "0.5"}
+                                       << number.arg("timeout", "0.5", "20", "10000");
     }
 
     void bad()
