@@ -43,12 +43,6 @@ int Fail(const QString& line)
 
 int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
 {
-    // On X11, Qt's shared-memory backing store waits for a round trip to the
-    // server before every paint; a poll repaints a few small boxes, which go
-    // over the socket in less time than that wait. Only the xcb platform
-    // reads it, and a user's own setting stays.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
     std::optional<NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
     noDisplay.reset();
