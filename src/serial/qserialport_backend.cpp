@@ -99,7 +99,8 @@ public:
     {
         connect(&port_, &QSerialPort::readyRead, this, [this] {
             transientErrors_ = 0;
-            Q_EMIT Readable();
+            if (!draining_)
+                Q_EMIT Readable();
         });
         connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { OnError(e); });
     }
@@ -163,9 +164,13 @@ public:
 
     QByteArray Read(qint64 max) override
     {
+        if (!port_.isOpen())
+            return {};
+        if (port_.bytesAvailable() < max && DriverInputCount(port_) > 0)
+            Drain();
         // Exactly what QSerialPort holds: readAll() would grow its result by
         // 16 KiB to look for more, an allocation and a heap trim per reply.
-        const qint64 buffered = port_.isOpen() ? std::min(max, port_.bytesAvailable()) : 0;
+        const qint64 buffered = std::min(max, port_.bytesAvailable());
         return buffered > 0 ? port_.read(buffered) : QByteArray();
     }
 
@@ -198,6 +203,17 @@ public:
     }
 
 private:
+    // Has QSerialPort read what the driver holds now, below a raised read
+    // minimum too; the read is this call's, so it raises no Readable.
+    void Drain()
+    {
+        if (readMinimum_ != restingMinimum_ && SetReadMinimum(port_, restingMinimum_))
+            readMinimum_ = restingMinimum_;
+        draining_ = true;
+        port_.waitForReadyRead(0);
+        draining_ = false;
+    }
+
     void OnError(QSerialPort::SerialPortError error)
     {
         if (opening_ || error == QSerialPort::NoError)
@@ -261,6 +277,7 @@ private:
     int restingMinimum_ = -1;  // the read minimum found at the open; -1: none to raise
     int readMinimum_ = -1;     // the read minimum now set
     bool opening_ = false;
+    bool draining_ = false;
     bool lossPending_ = false;
     bool writeFailed_ = false;
 };

@@ -205,15 +205,17 @@ struct SerialControl::Impl {
     bool Pull()
     {
         bool pulled = false;
-        for (QByteArray data = port->Read(kReceiveBufferCap); !data.isEmpty(); data = port->Read(kReceiveBufferCap)) {
-            pulled = true;
+        QByteArray data;
+        do {
+            data = port->Read(kReceiveBufferCap);
+            pulled = pulled || !data.isEmpty();
             const qsizetype room = kReceiveBufferCap - rx.size();
             rx.append(data.left(room));
             if (data.size() > room && !overflowed) {
                 overflowed = true;
                 Enqueue(comEventRxOver);
             }
-        }
+        } while (data.size() == kReceiveBufferCap);  // a flood: the rest is dropped too
         return pulled;
     }
 
@@ -404,7 +406,12 @@ void SerialControl::setInputMode(int mode) { d->inputMode = mode; }
 int SerialControl::InputLen() const { return d->inputLen; }
 void SerialControl::setInputLen(int len) { d->inputLen = len; }
 
-int SerialControl::InBufferCount() const { return static_cast<int>(d->rx.size() + d->port->BytesWaiting()); }
+int SerialControl::InBufferCount() const
+{
+    // What waits beyond the receive buffer's room will be dropped, not received.
+    const qsizetype room = kReceiveBufferCap - d->rx.size();
+    return static_cast<int>(d->rx.size() + std::min<qint64>(d->port->BytesWaiting(), room));
+}
 
 void SerialControl::setInBufferCount(int count)
 {

@@ -201,11 +201,6 @@ private Q_SLOTS:
             }
         }
         qInfo("%d rows, %d cut short, %d without a byte", int(rows.size()), cut, unanswered);
-        if (cutTo == 0)
-            QEXPECT_FAIL("a byte every 30 ms",
-                         "while a reply is awaited the serial control lets the driver hold its first bytes, and "
-                         "Input() takes only what it has read: a tick finds nothing of a drip",
-                         Abort);
         // A reply late past its tick on a loaded machine may still find nothing;
         // without the judgement at the tick a third of the rows would.
         QVERIFY(unanswered <= int(rows.size()) / 10);

@@ -378,15 +378,27 @@ private Q_SLOTS:
         QTRY_VERIFY(line.events.contains(int(SerialControl::comEventDeviceLost)));
     }
 
-    // Part of an awaited reply counts as waiting, and raises no event yet.
-    void heldBytesCountAsWaiting()
+    // Part of an awaited reply counts as waiting, raises no event yet, and
+    // is what Input takes: a caller that judges a reply before its silence
+    // (the next request is due) gets every byte that came.
+    void partOfAReplyIsTakenWhole_data()
     {
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("3, fewer than an exception reply") << 3;
+        QTest::newRow("12") << 12;
+    }
+
+    void partOfAReplyIsTakenWhole()
+    {
+        QFETCH(int, bytes);
         Line line;
         QVERIFY(line.Open());
         line.Await(21, 3);
-        QVERIFY(line.pty.write(ReadReply().left(3)));
-        QTRY_COMPARE(line.control.InBufferCount(), 3);
+        QVERIFY(line.pty.write(ReadReply().left(bytes)));
+        QTRY_COMPARE(line.control.InBufferCount(), bytes);
         QVERIFY(line.events.isEmpty());
+        QCOMPARE(line.control.Input(), ReadReply().left(bytes));
+        QCOMPARE(line.control.InBufferCount(), 0);
     }
 
     void inputTakesEverythingWaiting()
