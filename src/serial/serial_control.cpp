@@ -7,6 +7,7 @@
 #include "serial/read_pause.h"
 #include "serial/reply_wakeup.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QSerialPort>
@@ -53,6 +54,8 @@ constexpr int kResumeCharacters = 2;
 // A reply that has not begun this long after its request is waited for byte by
 // byte, so that a request left unanswered leaves no timer running.
 constexpr int kReplyStartMs = 200;
+
+constexpr int kDefaultReplyTimeoutMs = 500;
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 255;
@@ -115,6 +118,32 @@ struct SerialControl::Impl {
         resume.setSingleShot(true);
         resume.setTimerType(Qt::PreciseTimer);
         QObject::connect(&resume, &QTimer::timeout, q, [this] { Resume(); });
+        noReply.setSingleShot(true);
+        noReply.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&noReply, &QTimer::timeout, q, [this] { OnNoReply(); });
+        clock.start();
+    }
+
+    // The reply's time is up. Not a byte of it: the wait ends with its own
+    // event, and later bytes go by RThreshold. A reply begun is left to the
+    // silence rule.
+    void OnNoReply()
+    {
+        if (!awaiting || !port.isOpen() || Arrived() > 0)
+            return;
+        awaiting.reset();
+        watch.stop();
+        Unbatch();
+        noReplyDue = true;
+        Enqueue(comEventNoReply);
+    }
+
+    // The reply's time counts from the end of its request on the line, or from
+    // now when that has passed (a request not yet sent restarts it, see Output).
+    void StartReplyTimeout()
+    {
+        const qint64 now = clock.elapsed();
+        noReply.start(int(std::max(requestEndMs - now, qint64(0)) + replyTimeoutMs));
     }
 
     void OnReadyRead()
@@ -312,6 +341,8 @@ struct SerialControl::Impl {
     void Close()
     {
         resume.stop();
+        noReply.stop();
+        replyAwaited = noReplyDue = false;
         pause.Forget();
         port.close();  // puts back the terminal settings it found at the open
         port.clearError();
@@ -395,6 +426,8 @@ struct SerialControl::Impl {
         for (const int event : due) {
             if (event == comEvReceive && !ReceiveDue())
                 continue;
+            if (event == comEventNoReply && !std::exchange(noReplyDue, false))
+                continue;  // the wait it ended was closed or superseded
             const QPointer<SerialControl> alive(q);
             if (event == comEvReceive) {
                 // The awaited reply is handed over with this event; what comes
@@ -402,8 +435,11 @@ struct SerialControl::Impl {
                 awaiting.reset();
                 silent = false;
                 watch.stop();
+                noReply.stop();
                 Unbatch();
             }
+            if (event == comEvReceive || event == comEventNoReply)
+                replyAwaited = false;
             commEvent = event;
             delivering = true;
             Q_EMIT q->OnComm();
@@ -431,6 +467,14 @@ struct SerialControl::Impl {
     std::optional<framing::ReplyShape> awaiting;
     QTimer watch;
     QTimer resume;  // ends the pause of the port's read watch
+    QTimer noReply;  // the awaited reply's time to begin
+    QElapsedTimer clock;
+    qint64 requestEndMs = 0;  // on clock: when the last Output has left the line
+    int replyTimeoutMs = kDefaultReplyTimeoutMs;
+    bool replyAwaited = false;
+    bool noReplyDue = false;  // a comEventNoReply queued for the current wait
+    QString openedDevice;
+    OpenFailure openFailure;
     ReadPause pause;
     qsizetype watched = 0;  // Arrived() when the watch was started
     int waitedMs = 0;       // for the reply's first byte
@@ -500,9 +544,12 @@ bool SerialControl::setPortOpen(bool open)
     d->opening = false;
     if (!opened) {
         ReportRefusedOpen(device, d->port.error());
+        d->openFailure = {device, RefusalReason(device, d->port.error(), d->port.errorString())};
         d->port.clearError();
         return false;
     }
+    d->openedDevice = device;
+    d->openFailure = {};
     ++d->openGeneration;
     d->transientErrors = 0;
     d->restingWakeCount = d->wakeCount = ReadMinimum(d->port.handle());
@@ -555,6 +602,9 @@ bool SerialControl::Output(const QByteArray& bytes)
     if (!d->port.isOpen())
         return false;
     d->writeFailed = false;
+    d->requestEndMs = d->clock.elapsed() + LineMs(int(bytes.size()), d->baud);
+    if (d->replyAwaited && d->awaiting)
+        d->StartReplyTimeout();
     const bool accepted = d->port.write(bytes) == bytes.size();
     // Hands the bytes to the driver now rather than at the next write notification.
     d->port.flush();
@@ -573,6 +623,9 @@ void SerialControl::AwaitReply(framing::ReplyShape shape)
 {
     d->awaiting = shape;
     d->silent = false;
+    d->replyAwaited = true;
+    d->noReplyDue = false;
+    d->StartReplyTimeout();
     d->Batch();
 }
 
@@ -583,3 +636,17 @@ int SerialControl::FrameGapMs() const { return d->FrameGapMs(); }
 int SerialControl::CommEvent() const { return d->commEvent; }
 
 QString SerialControl::DeviceName() const { return PortDeviceName(d->commPort); }
+
+QString SerialControl::OpenedDevice() const { return d->openedDevice; }
+
+SerialControl::OpenFailure SerialControl::LastOpenFailure() const { return d->openFailure; }
+
+int SerialControl::ReplyTimeoutMs() const { return d->replyTimeoutMs; }
+
+void SerialControl::setReplyTimeoutMs(int ms)
+{
+    if (ms >= 1)
+        d->replyTimeoutMs = ms;
+}
+
+bool SerialControl::ReplyAwaited() const { return d->replyAwaited; }

@@ -24,6 +24,13 @@ public:
         comEventRxParity = 1009,
         comEventDeviceLost = 1100,  // the device vanished or failed; the port is closed
         comEventIoError = 1101,     // any other error the port reported
+        comEventNoReply = 1102,     // an awaited reply had no byte within ReplyTimeoutMs; the wait ends
+    };
+
+    // The device and the system's reason of a failed open, in a few words.
+    struct OpenFailure {
+        QString device;
+        QString reason;
     };
 
     explicit SerialControl(QObject* parent = nullptr);
@@ -76,11 +83,26 @@ public:
     int SilenceMs() const;
     int FrameGapMs() const;
 
+    // How long an awaited reply may take to begin, counted from the end of its
+    // request (the last Output's time plus its line time at the port's baud).
+    // When no byte has come by then, OnComm delivers comEventNoReply. A reply
+    // that has begun is left to the silence rule. Values below 1 are refused.
+    int ReplyTimeoutMs() const;
+    void setReplyTimeoutMs(int ms);
+    // From AwaitReply until the event that ends that wait (its receive event
+    // or comEventNoReply) has been delivered, or the port closes.
+    bool ReplyAwaited() const;
+
     // The kind of the event being delivered through OnComm.
     int CommEvent() const;
 
     // The system's name of the device that CommPort stands for.
     QString DeviceName() const;
+    // The device of the last successful open, kept until the next one; empty
+    // before any.
+    QString OpenedDevice() const;
+    // The last failed open; both empty after a successful open.
+    OpenFailure LastOpenFailure() const;
 
 Q_SIGNALS:
     void OnComm();

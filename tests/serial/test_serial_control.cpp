@@ -10,8 +10,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -120,9 +126,20 @@ enum class Ending { WholeReply, CutReply, NeverBegun, Closed };
 
 enum class AfterNestedLoop { Keep, Discard, Close };
 
+// What stands at the port's device when it is opened.
+enum class Obstacle { Missing, RegularFile, Directory, NotATerminal, Held, NoPermission };
+
+// Starts the holder on `device`; true once it holds it.
+bool Hold(QProcess& holder, const QString& device)
+{
+    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/serial_port_holder"), {device});
+    return holder.waitForReadyRead(10000) && holder.readLine().trimmed() == "held";
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(AfterNestedLoop)
+Q_DECLARE_METATYPE(Obstacle)
 Q_DECLARE_METATYPE(Ending)
 
 class TestSerialControl : public QObject {
@@ -551,6 +568,216 @@ private Q_SLOTS:
             QVERIFY(line.control.setPortOpen(true));
             QVERIFY(line.control.PortOpen());
         }
+    }
+
+    // A request that gets no byte of a reply within the timeout, counted from
+    // the request's end on the line, ends its wait with comEventNoReply.
+    void noReplyAfterTimeout_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("requestBytes");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<bool>("awaitBeforeOutput");
+        // At 1200 baud a 60-byte request takes 500 ms on the line.
+        QTest::newRow("short request, await first") << "9600,N,8,1" << 8 << 150 << true;
+        QTest::newRow("short request, output first") << "9600,N,8,1" << 8 << 150 << false;
+        QTest::newRow("long request at 1200 baud") << "1200,N,8,1" << 60 << 100 << true;
+        QTest::newRow("long request, output first") << "1200,N,8,1" << 60 << 100 << false;
+    }
+
+    void noReplyAfterTimeout()
+    {
+        QFETCH(QString, settings);
+        QFETCH(int, requestBytes);
+        QFETCH(int, timeoutMs);
+        QFETCH(bool, awaitBeforeOutput);
+        Line line;
+        QVERIFY(line.control.setSettings(settings));
+        QVERIFY(line.Open());
+        line.control.setReplyTimeoutMs(timeoutMs);
+        QCOMPARE(line.control.ReplyTimeoutMs(), timeoutMs);
+        QVERIFY(!line.control.ReplyAwaited());
+
+        const qint64 sentMs = line.clock.elapsed();
+        if (awaitBeforeOutput)
+            line.Await(21, 3);
+        QVERIFY(line.control.Output(Pattern(requestBytes, 1)));
+        if (!awaitBeforeOutput)
+            line.Await(21, 3);
+        QVERIFY(line.control.ReplyAwaited());
+        QCOMPARE(line.pty.read(requestBytes).size(), requestBytes);
+
+        QTRY_COMPARE_WITH_TIMEOUT(line.events.size(), 1, timeoutMs + 3000);
+        QCOMPARE(line.events.first(), int(SerialControl::comEventNoReply));
+        const qint64 lineMs = qint64(std::ceil(requestBytes * 10 * 1000.0 / settings.section(u',', 0, 0).toInt()));
+        const qint64 waitedMs = line.eventMs.first() - sentMs;
+        qInfo("no reply judged %lld ms after the request (line time %lld ms)", waitedMs, lineMs);
+        QVERIFY2(waitedMs >= lineMs + timeoutMs, "judged before the timeout had run from the request's end");
+        QVERIFY2(waitedMs <= lineMs + timeoutMs + 300, "judged long after the timeout");
+        QVERIFY(!line.control.ReplyAwaited());
+
+        // The wait is over: a late reply goes by RThreshold, and no second verdict follows.
+        QVERIFY(line.pty.write(ReadReply()));
+        QTRY_COMPARE(line.events.size(), 2);
+        QCOMPARE(line.events.last(), int(SerialControl::comEvReceive));
+        QCOMPARE(line.control.Input(), ReadReply());
+        QTest::qWait(timeoutMs + 100);
+        QCOMPARE(line.events.size(), 2);
+    }
+
+    // A reply that has begun within the timeout is never judged unanswered:
+    // whole or cut short, it comes as one receive event, and the wait ends with it.
+    void begunReplyIsNoNoReply_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("startMs");
+        QTest::newRow("whole reply at once") << ReadReply() << 0;
+        QTest::newRow("cut reply at once") << ReadReply().left(3) << 0;
+        QTest::newRow("cut reply just before the timeout") << ReadReply().left(3) << 80;
+        QTest::newRow("whole reply trickling past the timeout") << ReadReply() << 60;
+    }
+
+    void begunReplyIsNoNoReply()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, startMs);
+        Line line;
+        QVERIFY(line.Open());
+        line.control.setReplyTimeoutMs(100);
+        line.Await(21, 3);
+        QVERIFY(line.control.Output(Hex("010300000008440C")));
+        QTest::qWait(startMs);
+        // Two bytes at a time, 5 ms apart: the trickle lasts well past the timeout.
+        QVERIFY(WritePaced(line.pty, bytes, startMs > 0 && bytes.size() > 3 ? 2 : int(bytes.size()), 5));
+        QTRY_COMPARE(line.events.size(), 1);
+        QVERIFY(!line.control.ReplyAwaited());
+        QTest::qWait(200);
+        QCOMPARE(line.events, QList<int>{SerialControl::comEvReceive});
+        QCOMPARE(line.control.Input(), bytes);
+    }
+
+    // The wait is awaited until its event is delivered: a discard does not end
+    // it, closing the port does, and a new wait after a close is judged afresh.
+    void replyAwaitedEnds()
+    {
+        Line line;
+        QVERIFY(line.Open());
+        line.control.setReplyTimeoutMs(60);
+        line.Await(21, 3);
+        QVERIFY(line.control.Output(Hex("010300000008440C")));
+        QVERIFY(line.pty.write(ReadReply().left(12)));
+        QTRY_COMPARE(line.control.InBufferCount(), 12);
+        line.control.setInBufferCount(0);
+        QVERIFY(line.control.ReplyAwaited());
+        // Discarded bytes are no reply: the wait is judged unanswered.
+        QTRY_COMPARE(line.events, QList<int>{SerialControl::comEventNoReply});
+        QVERIFY(!line.control.ReplyAwaited());
+
+        line.Await(21, 3);
+        QVERIFY(line.control.ReplyAwaited());
+        QVERIFY(line.control.setPortOpen(false));
+        QVERIFY(!line.control.ReplyAwaited());
+        QTest::qWait(150);
+        QCOMPARE(line.events.size(), 1);  // nothing more for the closed wait
+
+        QVERIFY(line.control.setPortOpen(true));
+        line.Await(21, 3);
+        QTRY_COMPARE(line.events.size(), 2);
+        QCOMPARE(line.events.last(), int(SerialControl::comEventNoReply));
+    }
+
+    void replyTimeoutDefaultsAndRefuses()
+    {
+        SerialControl control;
+        QCOMPARE(control.ReplyTimeoutMs(), 500);
+        control.setReplyTimeoutMs(0);
+        QCOMPARE(control.ReplyTimeoutMs(), 500);
+        control.setReplyTimeoutMs(-20);
+        QCOMPARE(control.ReplyTimeoutMs(), 500);
+        control.setReplyTimeoutMs(1);
+        QCOMPARE(control.ReplyTimeoutMs(), 1);
+    }
+
+    // A failed open says which device and why; the device opened before is
+    // still the one OpenedDevice names.
+    void openFailureReason_data()
+    {
+        QTest::addColumn<Obstacle>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << Obstacle::Missing << "No such file or directory";
+        QTest::newRow("regular file") << Obstacle::RegularFile << "not a serial device";
+        QTest::newRow("directory") << Obstacle::Directory << "not a serial device";
+        QTest::newRow("character device, no terminal") << Obstacle::NotATerminal << "not a serial device";
+        QTest::newRow("held by another program") << Obstacle::Held << "held by another program";
+        QTest::newRow("no permission") << Obstacle::NoPermission << "Permission denied";
+    }
+
+    void openFailureReason()
+    {
+        QFETCH(Obstacle, obstacle);
+        QFETCH(QString, reason);
+        if (obstacle == Obstacle::NoPermission && ::geteuid() == 0)
+            QSKIP("root may open any device");
+        Line line;
+        QVERIFY(line.control.OpenedDevice().isEmpty());
+        QVERIFY(line.Open());
+        const QString opened = line.pty.slavePath();
+        QCOMPARE(line.control.OpenedDevice(), opened);
+        QVERIFY(line.control.setPortOpen(false));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Pty other;
+        QProcess holder;
+        QString device;
+        switch (obstacle) {
+        case Obstacle::Missing: device = dir.filePath(QStringLiteral("ttyUSB7")); break;
+        case Obstacle::RegularFile: {
+            device = dir.filePath(QStringLiteral("plain"));
+            QFile file(device);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            break;
+        }
+        case Obstacle::Directory: device = dir.path(); break;
+        case Obstacle::NotATerminal: device = QStringLiteral("/dev/null"); break;
+        case Obstacle::Held:
+            device = other.slavePath();
+            QVERIFY(Hold(holder, device));
+            break;
+        case Obstacle::NoPermission:
+            device = other.slavePath();
+            QCOMPARE(::chmod(QFile::encodeName(device).constData(), 0), 0);
+            break;
+        }
+        PointPortAt(device);
+        QVERIFY(!line.control.setPortOpen(true));
+        QCOMPARE(line.control.LastOpenFailure().device, device);
+        QCOMPARE(line.control.LastOpenFailure().reason, reason);
+        QCOMPARE(line.control.OpenedDevice(), opened);
+        if (holder.state() != QProcess::NotRunning) {
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+        }
+
+        // A successful open names its device and clears the failure.
+        PointPortAt(opened);
+        QVERIFY(line.control.setPortOpen(true));
+        QCOMPARE(line.control.OpenedDevice(), opened);
+        QVERIFY(line.control.LastOpenFailure().device.isEmpty());
+        QVERIFY(line.control.LastOpenFailure().reason.isEmpty());
+    }
+
+    // The vanished device is still the one OpenedDevice names, whatever the
+    // port number stands for by then.
+    void vanishedDeviceStaysNamed()
+    {
+        Line line;
+        QVERIFY(line.Open());
+        const QString opened = line.pty.slavePath();
+        PointPortAt(QStringLiteral("/dev/co2tool-no-such-device"));
+        line.pty.closeMaster();
+        QTRY_VERIFY(line.events.contains(int(SerialControl::comEventDeviceLost)));
+        QCOMPARE(line.control.OpenedDevice(), opened);
     }
 
     void deviceVanishes_data()
