@@ -50,3 +50,9 @@ void CommissioningRecord::Write(const RecordRow& row)
     file_.write(RecordLine(row).toUtf8());
     file_.flush();
 }
+
+void CommissioningRecord::Add(const RecordRow& row, const QString& outcome)
+{
+    file_.write(RecordLine(row, outcome).toUtf8());
+    file_.flush();
+}

@@ -35,6 +35,9 @@ public:
                 const framing::RegisterDecoding& decoding);
     // Writes the request still waiting, if any, as no-reply.
     void Finish();
+    // A row of its own outside the pairing of requests and replies, with
+    // `outcome` for the verdict's word (the finder's "found").
+    void Add(const RecordRow& row, const QString& outcome);
 
 private:
     CommissioningRecord() = default;
