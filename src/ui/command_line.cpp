@@ -1,6 +1,7 @@
 #include "ui/command_line.h"
 
 #include "operations/headless_poll.h"
+#include "operations/scan_plan.h"
 #include "serial/port_assignment.h"
 
 #include <QCommandLineParser>
@@ -31,9 +32,16 @@ const QList<OptionRow>& OptionRows()
         {{"log"}, "FILE", "Record the readings in FILE (CSV)."},
         {{"poll"}, "MS", "Read every MS milliseconds (50-60000) without a window."},
         {{"count"}, "N", "With --poll: stop after N readings; 0 (the default) reads until interrupted."},
-        {{"com"}, "N", "The COM entry --poll reads from, 1-25 (default 1)."},
+        {{"com"}, "N", "The COM entry --poll reads from and --scan scans, 1-25 (default 1)."},
         {{"address"}, "A", "The sensor's device address, 1-250 (default 1)."},
         {{"trend"}, {}, "Open the trend window."},
+        {{"scan"},
+         {},
+         "Find the sensors on the port: at 9600 and 19200 baud, the address read at 250, then register 0 of "
+         "addresses 1-247 unless one sensor answered it. Prints a line per device (address baud co2 verdict), the "
+         "progress on stderr; with --log, a row 'found' per device. Exits 0 when something was found, 1 when "
+         "nothing was. The finder window: Ctrl+F."},
+        {{"scan-timeout"}, "MS", "With --scan: the response timeout after each request, 1-5000 ms (default 30)."},
     };
     return rows;
 }
@@ -52,6 +60,8 @@ constexpr std::array kNumbers{
     NumberRow{"count", 0, 999999999, [](CommandLineOptions& o, int v) { o.pollCount = v; }},
     NumberRow{"com", kFirstPortEntry, kLastPortEntry, [](CommandLineOptions& o, int v) { o.pollPort = v; }},
     NumberRow{"address", kPollMinAddress, kPollMaxAddress, [](CommandLineOptions& o, int v) { o.address = v; }},
+    NumberRow{"scan-timeout", kScanMinTimeoutMs, kScanMaxTimeoutMs,
+              [](CommandLineOptions& o, int v) { o.scanTimeoutMs = v; }},
 };
 
 // The switches that choose what the run does, strongest first.
@@ -64,6 +74,7 @@ constexpr std::array kModes{
     ModeRow{"help", CommandLineOptions::Mode::Help},
     ModeRow{"version", CommandLineOptions::Mode::Version},
     ModeRow{"list-ports", CommandLineOptions::Mode::ListPorts},
+    ModeRow{"scan", CommandLineOptions::Mode::Scan},
 };
 
 void AddOptions(QCommandLineParser& parser)
@@ -88,6 +99,17 @@ std::optional<int> WholeNumber(const QString& text, int min, int max)
 }
 
 ParsedCommandLine Failure(const QString& line) { return {{}, line}; }
+
+// --scan reads no values and opens no window: what goes only with those is refused.
+QString ScanProblem(const QCommandLineParser& parser, const CommandLineOptions& options)
+{
+    const bool scan = parser.isSet(QStringLiteral("scan"));
+    if (parser.isSet(QStringLiteral("scan-timeout")) && !scan)
+        return QStringLiteral("--scan-timeout goes with --scan");
+    if (scan && (options.pollIntervalMs || parser.isSet(QStringLiteral("trend"))))
+        return QStringLiteral("--scan goes without --poll and --trend");
+    return {};
+}
 
 }  // namespace
 
@@ -128,6 +150,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
     }
     if (parser.isSet(QStringLiteral("count")) && !options.pollIntervalMs)
         return Failure(QStringLiteral("--count goes with --poll"));
+    if (const QString problem = ScanProblem(parser, options); !problem.isEmpty())
+        return Failure(problem);
     if (parser.isSet(QStringLiteral("log"))) {
         options.logFile = parser.value(QStringLiteral("log"));
         if (options.logFile.isEmpty())

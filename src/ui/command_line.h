@@ -7,7 +7,7 @@
 
 // What co2tool was asked to do.
 struct CommandLineOptions {
-    enum class Mode { Window, Help, Version, ListPorts };
+    enum class Mode { Window, Help, Version, ListPorts, Scan };
     Mode mode = Mode::Window;
 
     QMap<int, QString> ports;           // --port COMn=DEVICE, repeatable: port n -> DEVICE
@@ -17,6 +17,7 @@ struct CommandLineOptions {
     int pollPort = 1;                   // --com N, 1-25: the COM entry --poll reads from
     int address = 1;                    // --address A, 1-250: the sensor's device address
     bool trend = false;                 // --trend: open the trend window
+    int scanTimeoutMs = 30;             // --scan-timeout MS, 1-5000: the finder's response timeout
 
     friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
 };

@@ -1,4 +1,5 @@
 #include "operations/headless_poll.h"
+#include "operations/headless_scan.h"
 #include "operations/traffic_record.h"
 #include "serial/port_listing.h"
 #include "serial/port_names.h"
@@ -71,6 +72,14 @@ int RunPoll(int argc, char* argv[], const CommandLineOptions& options)
     return RunHeadlessPoll(poll, out, err);
 }
 
+int RunScan(int argc, char* argv[], const CommandLineOptions& options)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return RunHeadlessScan({options.pollPort, options.scanTimeoutMs, options.logFile}, out, err);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -85,6 +94,7 @@ int main(int argc, char* argv[])
     case CommandLineOptions::Mode::Help: return Print(CommandLineHelp());
     case CommandLineOptions::Mode::Version: return Print(QStringLiteral("co2tool " CO2TOOL_VERSION "\n"));
     case CommandLineOptions::Mode::ListPorts: return Print(PortListing(PortStatuses()));
+    case CommandLineOptions::Mode::Scan: return RunScan(argc, argv, options);
     case CommandLineOptions::Mode::Window: break;
     }
     if (options.pollIntervalMs)

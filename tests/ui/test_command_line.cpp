@@ -11,14 +11,15 @@ char* toString(const CommandLineOptions& o)
     QStringList ports;
     for (auto it = o.ports.begin(); it != o.ports.end(); ++it)
         ports << QStringLiteral("COM%1=%2").arg(it.key()).arg(it.value());
-    return QTest::toString(QStringLiteral("mode=%1 ports=[%2] log=%3 poll=%4 count=%5 com=%6 address=%7 trend=%8")
+    return QTest::toString(QStringLiteral("mode=%1 ports=[%2] log=%3 poll=%4 count=%5 com=%6 address=%7 trend=%8 scan-timeout=%9")
                                .arg(int(o.mode))
                                .arg(ports.join(u' '), o.logFile)
                                .arg(o.pollIntervalMs ? QString::number(*o.pollIntervalMs) : QStringLiteral("-"))
                                .arg(o.pollCount)
                                .arg(o.pollPort)
                                .arg(o.address)
-                               .arg(o.trend));
+                               .arg(o.trend)
+                               .arg(o.scanTimeoutMs));
 }
 
 namespace {
@@ -81,6 +82,23 @@ private Q_SLOTS:
                    o.pollPort = 25;
                    o.address = 250;
                });
+        QTest::newRow("--scan") << QStringList{"--scan"} << InMode(Mode::Scan);
+        QTest::newRow("--scan, every option it takes")
+            << QStringList{"--scan", "--com", "3", "--port", "COM3=/dev/pts/9", "--log", "found.csv", "--scan-timeout",
+                           "5000"}
+            << With([](CommandLineOptions& o) {
+                   o.mode = Mode::Scan;
+                   o.pollPort = 3;
+                   o.ports = {{3, "/dev/pts/9"}};
+                   o.logFile = "found.csv";
+                   o.scanTimeoutMs = 5000;
+               });
+        QTest::newRow("--scan-timeout 1") << QStringList{"--scan", "--scan-timeout", "1"}
+                                          << With([](CommandLineOptions& o) {
+                                                 o.mode = Mode::Scan;
+                                                 o.scanTimeoutMs = 1;
+                                             });
+        QTest::newRow("--help before --scan") << QStringList{"--scan", "--help"} << InMode(Mode::Help);
         QTest::newRow("--log, --trend") << QStringList{"--log", "readings.csv", "--trend", "--address", "7"}
                                         << With([](CommandLineOptions& o) {
                                                o.logFile = "readings.csv";
@@ -128,6 +146,16 @@ private Q_SLOTS:
         QTest::newRow("--address 251") << QStringList{"--address", "251"} << number.arg("address", "251", "1", "250");
         QTest::newRow("--address +5") << QStringList{"--address", "+5"} << number.arg("address", "+5", "1", "250");
         QTest::newRow("--log without a name") << QStringList{"--log="} << "--log needs a file name";
+        QTest::newRow("--scan-timeout 0") << QStringList{"--scan", "--scan-timeout", "0"}
+                                          << number.arg("scan-timeout", "0", "1", "5000");
+        QTest::newRow("--scan-timeout 5001") << QStringList{"--scan", "--scan-timeout", "5001"}
+                                             << number.arg("scan-timeout", "5001", "1", "5000");
+        QTest::newRow("--scan-timeout without --scan") << QStringList{"--scan-timeout", "30"}
+                                                       << "--scan-timeout goes with --scan";
+        QTest::newRow("--scan with --poll") << QStringList{"--scan", "--poll", "100"}
+                                            << "--scan goes without --poll and --trend";
+        QTest::newRow("--scan with --trend") << QStringList{"--scan", "--trend"}
+                                             << "--scan goes without --poll and --trend";
     }
 
     void bad()
