@@ -6,6 +6,7 @@
 #include "serial/port_status.h"
 #include "ui/command_line.h"
 #include "ui/dialog_boxes.h"
+#include "ui/finder_link.h"
 #include "ui/layout.h"
 #include "ui/main_window.h"
 #include "ui/translations.h"
@@ -54,6 +55,7 @@ int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
             return Fail(error);
     }
     TrendLink trend(frmMain.traffic(), frmMain);
+    FinderLink finder(frmMain);
     CentreOnScreen(frmMain);
     frmMain.show();
     if (options.trend)
