@@ -5,6 +5,7 @@
 #include "operations/register_read.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 MainPause PauseMain(Context& c, const QString& device)
@@ -21,8 +22,13 @@ MainPause PauseMain(Context& c, const QString& device)
 
 void ResumeMain(Context& c, const MainPause& pause)
 {
-    if (pause.portClosed && !c.MSComm1.PortOpen() && c.MSComm1.setPortOpen(true))
-        OpenOnComm(c.MSComm1);
+    if (pause.portClosed && !c.MSComm1.PortOpen()) {
+        // As a port selection does: no message, but the link must not look good on a port that did not open.
+        if (c.MSComm1.setPortOpen(true))
+            OpenOnComm(c.MSComm1);
+        else
+            BringToFront(c.ui.imgNotConnected);
+    }
     c.ui.frmMain->setEnabled(true);
     c.Timer2.setEnabled(pause.polling);
 }
