@@ -59,12 +59,12 @@ void CheckScaledText(const QString& text)
     FUZZ_CHECK(QString(text).remove(1, 1).toInt() <= 65534);
 }
 
-// Plain decimal: reads as an integer and is written the canonical way (no plus,
-// no leading zeros, no grouping).
-void CheckIntegerText(int box, const QString& text)
+// Plain decimal of the value, in the box's range, written the canonical way
+// (no plus, no leading zeros, no grouping).
+void CheckIntegerText(int box, int value, const QString& text)
 {
     bool ok = false;
-    const int value = text.toInt(&ok);
+    FUZZ_CHECK(text.toInt(&ok) == value);
     FUZZ_CHECK(ok);
     FUZZ_CHECK(QString::number(value) == text);
     const BoxRanges& r = kIntegerRanges[box];
@@ -117,16 +117,21 @@ void CheckDecoding(std::span<const std::uint8_t> reply, const QString& start)
     const long long first = std::max(0LL, offset);
     const long long last = std::min<long long>(kValueBoxes - 1, pairs - 1 + offset);
     const std::size_t expectedWrites = pairs > 0 && first <= last ? static_cast<std::size_t>(last - first + 1) : 0;
-    FUZZ_CHECK(d.writes.size() == expectedWrites);
-    FUZZ_CHECK(d.writes.size() <= static_cast<std::size_t>(kValueBoxes));
-    for (std::size_t k = 0; k < d.writes.size(); ++k) {
-        const BoxWrite& w = d.writes[k];
-        FUZZ_CHECK(w.box >= 0 && w.box < kValueBoxes);
-        FUZZ_CHECK(w.box == first + static_cast<long long>(k));  // so no two writes share a box
-        if (w.box == 2)
-            CheckScaledText(w.text);
-        else
-            CheckIntegerText(w.box, w.text);
+    FUZZ_CHECK(d.values.size() == expectedWrites);
+    FUZZ_CHECK(d.values.size() <= static_cast<std::size_t>(kValueBoxes));
+    for (std::size_t k = 0; k < d.values.size(); ++k) {
+        const BoxValue& v = d.values[k];
+        FUZZ_CHECK(v.box >= 0 && v.box < kValueBoxes);
+        FUZZ_CHECK(v.box == first + static_cast<long long>(k));  // so no two values share a box
+        FUZZ_CHECK(ValueOf(d, v.box) == v.value);
+        const QString text = ValueText(v);
+        if (v.box == 2) {
+            FUZZ_CHECK(v.value >= 0 && v.value <= 65534);
+            CheckScaledText(text);
+            FUZZ_CHECK(QString(text).remove(1, 1).toInt() == v.value);
+        } else {
+            CheckIntegerText(v.box, v.value, text);
+        }
     }
 }
 

@@ -19,7 +19,7 @@ else()
   # module Charts), but needs Gui and SerialPort through them, a platform
   # plugin to show a window at all, a CJK font because every text of the
   # window is Chinese, and Qt's own translations for the Chinese captions of
-  # the message boxes' buttons. The package test compares this list with what
+  # the message boxes' buttons. packaging/check_package.sh compares this list with what
   # dpkg-shlibdeps finds in the binaries and the module.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6charts6 (>= 6.4), qt6-qpa-plugins, fonts-noto-cjk, qt6-translations-l10n")
@@ -30,12 +30,19 @@ or at an interval, writes the range scaling, offset, range maximum and
 alarm limit, changes and reads the bus address, and shows every request
 and reply in hexadecimal. The window is in simplified Chinese.
 .
+A trend window (Ctrl+T or --trend) plots the CO2 readings against time
+with the alarm limit. --log FILE keeps a CSV record of every request and
+its outcome; --poll MS reads at an interval without a window, a line per
+reading and a summary.
+.
 Also contains co2sim, a simulated sensor on a pseudo-terminal for training.
 .
 Serial ports: the user must be in the dialout group
-(sudo adduser $USER dialout, then log out and in again). Port n is
-/dev/ttyS<n-1>, or the device named by the environment variable
-CO2TOOL_COM<n>. See /usr/share/doc/co2tool/README.Debian.")
+(sudo adduser $USER dialout, then log out and in again). Port COMn is
+the device named by --port COMn=DEVICE, the variable CO2TOOL_COM<n> or
+the ports file ~/.config/co2tool/ports, else a USB serial adapter
+plugged in, else /dev/ttyS<n-1>; co2tool --list-ports shows them. See
+/usr/share/doc/co2tool/README.Debian.")
 endif()
 
 include(CPack)

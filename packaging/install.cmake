@@ -3,7 +3,7 @@
 #
 # What is installed, and nothing more: the two programs, the trend window's
 # module, the desktop entry, the icon at its square sizes, and the package notes. The static libraries, the
-# tests and the build-time icon generator stay in the build folder.
+# tests and the icon generator stay in the build folder.
 include(GNUInstallDirs)
 
 install(TARGETS co2tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -20,9 +20,8 @@ if(TARGET co2sim)
   install(TARGETS co2sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# Icons are drawn at build time (target co2tool-icons, part of ALL) into icons/
-# of the build folder.
-set(CO2_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+# The icon files are drawn by scripts/icons.sh and committed.
+set(CO2_ICON_DIR ${CMAKE_CURRENT_LIST_DIR}/icons)
 set(CO2_ICON_SIZES 16 24 32 48)
 
 if(UNIX AND NOT APPLE)
@@ -31,13 +30,11 @@ if(UNIX AND NOT APPLE)
 
   # Only the square sizes go into hicolor; the 240x229 picture is not square
   # and the theme has no place for it, so it is not installed.
-  if(TARGET co2tool-icons)
-    foreach(size IN LISTS CO2_ICON_SIZES)
-      install(FILES ${CO2_ICON_DIR}/co2tool-${size}.png
-              DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-              RENAME co2tool.png)
-    endforeach()
-  endif()
+  foreach(size IN LISTS CO2_ICON_SIZES)
+    install(FILES ${CO2_ICON_DIR}/co2tool-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME co2tool.png)
+  endforeach()
 
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/README.Debian
                 ${CMAKE_SOURCE_DIR}/docs/guide.zh-CN.md

@@ -39,7 +39,7 @@ say "about $(( (estimate + 30) / 60 )) min ($estimate s) of measuring for $polls
 build_log="$(mktemp)"
 trap 'rm -f "$build_log"' EXIT
 say "building in $dir ..."
-if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$build_log" 2>&1; then
+if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCO2_BENCH=ON >"$build_log" 2>&1; then
   cat "$build_log" >&2
   exit 1
 fi

@@ -2,14 +2,11 @@
 # run time next to the installed program.
 enable_language(RC)
 
-# The multi-image icon is drawn at build time; the resource compiler embeds it.
-set(CO2_ICON_FILE ${CMAKE_BINARY_DIR}/icons/co2tool.ico)
+# The multi-image icon, drawn by scripts/icons.sh and committed; the resource compiler embeds it.
+set(CO2_ICON_FILE ${PROJECT_SOURCE_DIR}/packaging/icons/co2tool.ico)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/co2tool.rc.in ${CMAKE_BINARY_DIR}/co2tool.rc @ONLY)
 target_sources(co2tool PRIVATE ${CMAKE_BINARY_DIR}/co2tool.rc)
 set_source_files_properties(${CMAKE_BINARY_DIR}/co2tool.rc PROPERTIES OBJECT_DEPENDS ${CO2_ICON_FILE})
-if(TARGET co2tool-icons)
-  add_dependencies(co2tool co2tool-icons)
-endif()
 
 # windeployqt at install time copies the Qt DLLs and plugins (platforms\qwindows.dll)
 # beside co2tool.exe, so the installed folder runs on a machine without Qt.

@@ -2,36 +2,32 @@
 
 #include "framing/entry_number.h"
 
+#include <array>
 #include <cstdint>
 
 namespace framing {
 
 namespace {
 
-QString Decimal(int value) { return QString::number(value); }
+// How a box reads its register: above `signedAbove` the register is a negative
+// number in two's complement; a scaled box counts ten-thousandths.
+struct BoxRule {
+    int signedAbove;
+    bool tenThousandths;
+};
+constexpr int kNeverSigned = 0xFFFF;
+constexpr std::array<BoxRule, kValueBoxes> kRules = {{
+    {20000, false},         // 0 CO2含量
+    {kNeverSigned, false},  // 1 当前DA输出值
+    {kNeverSigned, true},   // 2 量程缩放系数
+    {20000, false},         // 3 偏移校准值
+    {32768, false},         // 4 量程最大值
+    {kNeverSigned, false},  // 5 报警上限值
+    {kNeverSigned, false},  // 6 DA输出最大值
+    {kNeverSigned, false},  // 7 DA输出最小值
+}};
 
-// Above the threshold the register is a negative number in two's complement.
-int Signed(int raw, int threshold) { return raw > threshold ? raw - 65536 : raw; }
-
-// "#0.0000" of raw / 10000, in integers so that no value can round the wrong way.
-QString Scaled(int raw) { return QStringLiteral("%1.%2").arg(raw / 10000).arg(raw % 10000, 4, 10, QLatin1Char('0')); }
-
-// The text box `box` shows for a raw register value (65535 already counts as
-// 0); empty for an index without a box.
-QString BoxText(int box, int raw)
-{
-    switch (box) {
-    case 0:
-    case 3: return Decimal(Signed(raw, 20000));
-    case 2: return Scaled(raw);
-    case 4: return Decimal(Signed(raw, 32768));
-    case 1:
-    case 5:
-    case 6:
-    case 7: return Decimal(raw);
-    default: return {};
-    }
-}
+int Value(int box, int raw) { return raw > kRules[static_cast<std::size_t>(box)].signedAbove ? raw - 65536 : raw; }
 
 }  // namespace
 
@@ -74,18 +70,26 @@ RegisterDecoding DecodeRegisters(QByteArrayView reply, QStringView startIdText)
             raw = 0;
         const long long box = pair + offset;
         if (box >= 0 && box < kValueBoxes)
-            result.writes.push_back({static_cast<int>(box), BoxText(static_cast<int>(box), raw)});
+            result.values.push_back({static_cast<int>(box), Value(static_cast<int>(box), raw)});
         if (pair < kValueBoxes)
             result.blackBoxes.push_back(pair);
     }
     return result;
 }
 
-std::optional<QString> BoxText(const RegisterDecoding& decoding, int box)
+QString ValueText(const BoxValue& value)
 {
-    for (const BoxWrite& write : decoding.writes)
-        if (write.box == box)
-            return write.text;
+    if (!kRules[static_cast<std::size_t>(value.box)].tenThousandths)
+        return QString::number(value.value);
+    // In integers, so that no value can round the wrong way; never negative.
+    return QStringLiteral("%1.%2").arg(value.value / 10000).arg(value.value % 10000, 4, 10, QLatin1Char('0'));
+}
+
+std::optional<int> ValueOf(const RegisterDecoding& decoding, int box)
+{
+    for (const BoxValue& v : decoding.values)
+        if (v.box == box)
+            return v.value;
     return std::nullopt;
 }
 

@@ -11,16 +11,20 @@ inline constexpr int kValueBoxes = 8;
 inline constexpr int kCo2Box = 0;         // CO2含量
 inline constexpr int kAlarmLimitBox = 5;  // 报警上限值
 
-// What one read reply does to the value boxes, in pair order: the texts to
-// write (box index and text) and the boxes whose text turns black (by pair
-// number, not box index).
-struct BoxWrite {
+// One register as its value box reads it: the raw value with 65535 taken as
+// 0, signed where the box's rule says so (CO2 and offset above 20000, range
+// maximum above 32768). The range scale's value counts ten-thousandths.
+struct BoxValue {
     int box;
-    QString text;
-    bool operator==(const BoxWrite&) const = default;
+    int value;
+    bool operator==(const BoxValue&) const = default;
 };
+
+// What one read reply gives the value boxes, in pair order: the values of the
+// boxes the pairs reach (box index from the first register), and the boxes
+// whose text turns black (by pair number, not box index).
 struct RegisterDecoding {
-    std::vector<BoxWrite> writes;
+    std::vector<BoxValue> values;
     std::vector<int> blackBoxes;
 };
 
@@ -33,7 +37,12 @@ long long BoxOffset(QStringView startIdText);
 // it had in the pair before.
 RegisterDecoding DecodeRegisters(QByteArrayView reply, QStringView startIdText);
 
-// The text a decoding writes into `box`; none when the read did not reach it.
-std::optional<QString> BoxText(const RegisterDecoding& decoding, int box);
+// The text value box `value.box` (0 to 7) shows for its value: decimal ("400",
+// "-100"), the range scale as "#0.0000" ("1.0000"). Every text of a value, the
+// window's and the record's, is made here.
+QString ValueText(const BoxValue& value);
+
+// The value a decoding gives `box`; none when the read did not reach it.
+std::optional<int> ValueOf(const RegisterDecoding& decoding, int box);
 
 }  // namespace framing

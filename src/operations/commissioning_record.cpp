@@ -1,21 +1,45 @@
 #include "operations/commissioning_record.h"
 
+#include <QDir>
+
 std::unique_ptr<CommissioningRecord> CommissioningRecord::Open(const QString& path, QString& error)
 {
-    std::unique_ptr<CommissioningRecord> record(new CommissioningRecord);
-    QFile& file = record->file_;
-    file.setFileName(path);
-    // Unbuffered: each row goes to the system in one write as soon as it is known.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        error = QStringLiteral("cannot open the record %1: %2").arg(path, file.errorString());
+    const QString shown = QDir::toNativeSeparators(path);
+    AppendFile::Refusal refusal = AppendFile::Refusal::None;
+    QString reason;
+    std::unique_ptr<AppendFile> file = AppendFile::Open(path, refusal, reason);
+    if (refusal == AppendFile::Refusal::InUse) {
+        error = QStringLiteral("the record %1 is in use by another program").arg(shown);
         return nullptr;
     }
-    if (file.size() == 0)
-        file.write(RecordHeader().toUtf8());
-    return record;
+    if (!file) {
+        error = QStringLiteral("cannot open the record %1: %2").arg(shown, reason);
+        return nullptr;
+    }
+    // Only under the lock: the one who finds the file empty writes the header.
+    if (file->Empty()) {
+        reason = file->Append(RecordHeader().toUtf8());
+        if (!reason.isEmpty()) {
+            error = QStringLiteral("cannot write to the record %1: %2").arg(shown, reason);
+            return nullptr;
+        }
+    }
+    return std::unique_ptr<CommissioningRecord>(new CommissioningRecord(shown, std::move(file)));
+}
+
+CommissioningRecord::CommissioningRecord(const QString& path, std::unique_ptr<AppendFile> file)
+    : path_(path), file_(std::move(file))
+{
 }
 
 CommissioningRecord::~CommissioningRecord() { Finish(); }
+
+void CommissioningRecord::OnFirstLoss(std::function<void(const QString& reason)> tell) { tell_ = std::move(tell); }
+
+QString CommissioningRecord::LossLine(const QString& reason) const
+{
+    return QStringLiteral("cannot write to the record %1: %2").arg(path_, reason);
+}
 
 void CommissioningRecord::Sent(const QString& port, const SentRequest& request, const QDateTime& time)
 {
@@ -45,14 +69,15 @@ void CommissioningRecord::Finish()
     Write(row);
 }
 
-void CommissioningRecord::Write(const RecordRow& row)
-{
-    file_.write(RecordLine(row).toUtf8());
-    file_.flush();
-}
+void CommissioningRecord::Write(const RecordRow& row) { Append(RecordLine(row)); }
 
-void CommissioningRecord::Add(const RecordRow& row, const QString& outcome)
+void CommissioningRecord::Add(const RecordRow& row, const QString& outcome) { Append(RecordLine(row, outcome)); }
+
+void CommissioningRecord::Append(const QString& line)
 {
-    file_.write(RecordLine(row, outcome).toUtf8());
-    file_.flush();
+    const QString reason = file_->Append(line.toUtf8());
+    if (reason.isEmpty())
+        return;
+    if (++lost_ == 1 && tell_)
+        tell_(reason);
 }

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QIODevice>
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
@@ -45,12 +46,6 @@ QString OptionsProblem(const HeadlessPollOptions& o)
     return {};
 }
 
-std::optional<int> Co2Of(const framing::RegisterDecoding& decoding)
-{
-    const std::optional<QString> text = framing::BoxText(decoding, framing::kCo2Box);
-    return text ? std::optional<int>(text->toInt()) : std::nullopt;
-}
-
 // One run: a tick sends the next request after concluding the last one as
 // no-reply if nothing came for it; a receive event concludes it with its judgement.
 class Poll {
@@ -79,7 +74,12 @@ public:
         ticker_.stop();
         if (waiting_)
             Conclude({}, {framing::Verdict::NoReply});
+        tally_.lost = record_ ? record_->Lost() : 0;
         out_ << SummaryLine(tally_) << Qt::endl;
+        if (out_.status() != QTextStream::Ok && !outputFailed_)
+            OutputFailed();
+        if (tally_.lost > 0 || outputFailed_)
+            return kPollOutputLost;
         return !lost_ && tally_.sound == tally_.sent ? kPollAllSound : kPollSomeNotSound;
     }
 
@@ -106,7 +106,7 @@ private:
         waiting_ = true;
         comm_.Output(framing::FrameBytes(request_.frame));
         if (record_)
-            record_->Sent(comm_.DeviceName(), request_, sentAt_);
+            record_->Sent(comm_.OpenedDevice(), request_, sentAt_);
     }
 
     void OnComm()
@@ -147,9 +147,23 @@ private:
             sound ? framing::DecodeRegisters(reply, u"0") : framing::RegisterDecoding{};
         if (record_)
             record_->Judged(request_, reply, judgement, decoding);
-        const std::optional<int> co2 = Co2Of(decoding);
+        const std::optional<int> co2 = framing::ValueOf(decoding, framing::kCo2Box);
         out_ << PollLine(sentAt_, co2 ? QString::number(*co2) : QString(), framing::VerdictName(judgement)) << Qt::endl;
         tally_ = Tallied(tally_, sound, co2);
+        if (out_.status() != QTextStream::Ok && !outputFailed_)
+            OutputFailed();
+    }
+
+    // Nobody takes the lines any more (a closed pipe, a full disk): said
+    // once, and the run ends as a signal ends it.
+    void OutputFailed()
+    {
+        outputFailed_ = true;
+        const QString reason = out_.device() ? out_.device()->errorString() : QString();
+        err_ << kComplaint << QStringLiteral("cannot write to standard output: %1").arg(reason) << Qt::endl;
+        stopping_ = true;
+        if (!waiting_)
+            loop_.quit();
     }
 
     const HeadlessPollOptions& options_;
@@ -165,6 +179,7 @@ private:
     bool waiting_ = false;
     bool stopping_ = false;
     bool lost_ = false;
+    bool outputFailed_ = false;
     PollTally tally_;
 };
 
@@ -194,6 +209,8 @@ int RunHeadlessPoll(const HeadlessPollOptions& options, QTextStream& out, QTextS
             err << kComplaint << problem << Qt::endl;
             return kPollCannotStart;
         }
+        CommissioningRecord* r = record.get();
+        r->OnFirstLoss([&err, r](const QString& reason) { err << kComplaint << r->LossLine(reason) << Qt::endl; });
     }
     return Poll(options, comm, record.get(), out, err).Run();
 }

@@ -29,11 +29,12 @@ QString SummaryLine(const PollTally& tally)
 {
     const bool any = tally.co2Count > 0;
     const auto figure = [any](const QString& text) { return any ? text : QStringLiteral("-"); };
-    return QStringLiteral("summary sent=%1 sound=%2 failed=%3 co2_min=%4 co2_mean=%5 co2_max=%6")
+    return QStringLiteral("summary sent=%1 sound=%2 failed=%3 co2_min=%4 co2_mean=%5 co2_max=%6 lost=%7")
         .arg(tally.sent)
         .arg(tally.sound)
         .arg(tally.sent - tally.sound)
         .arg(figure(QString::number(tally.co2Min)),
              figure(any ? QString::number(static_cast<double>(tally.co2Sum) / tally.co2Count, 'f', 1) : QString()),
-             figure(QString::number(tally.co2Max)));
+             figure(QString::number(tally.co2Max)))
+        .arg(tally.lost);
 }

@@ -31,9 +31,9 @@ std::array<QString, framing::kValueBoxes> Values(const RecordRow& row)
     std::array<QString, framing::kValueBoxes> values;
     if (row.kind != RequestKind::RegisterRead || row.judgement.verdict != framing::Verdict::Sound)
         return values;
-    for (const framing::BoxWrite& write : row.decoding.writes)
-        if (write.box >= 0 && write.box < framing::kValueBoxes)
-            values[static_cast<std::size_t>(write.box)] = write.text;
+    for (const framing::BoxValue& value : row.decoding.values)
+        if (value.box >= 0 && value.box < framing::kValueBoxes)
+            values[static_cast<std::size_t>(value.box)] = framing::ValueText(value);
     return values;
 }
 
@@ -62,16 +62,6 @@ QString RecordTime(const QDateTime& time)
 }
 
 QString HexBytes(QByteArrayView bytes) { return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper()); }
-
-QString CsvField(const QString& text)
-{
-    const bool quote = text.contains(u',') || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
-    if (!quote)
-        return text;
-    QString escaped = text;
-    escaped.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
-}
 
 QString RecordHeader()
 {

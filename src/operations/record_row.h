@@ -2,6 +2,7 @@
 #include "framing/frames.h"
 #include "framing/register_decoding.h"
 #include "framing/reply_judgement.h"
+#include "operations/csv_cell.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -15,7 +16,7 @@ struct RecordRow {
     framing::Frame request;
     QByteArray reply;  // empty for no reply
     framing::Judgement judgement;
-    framing::RegisterDecoding decoding;  // the value boxes' texts; used for a sound register read only
+    framing::RegisterDecoding decoding;  // the registers' values; used for a sound register read only
 };
 
 // The record's word for a kind of request: "read", "write", "address-change", "address-read".
@@ -26,9 +27,6 @@ QString RecordTime(const QDateTime& time);
 
 // Bytes as uppercase hex pairs separated by single spaces: "01 03 00 00".
 QString HexBytes(QByteArrayView bytes);
-
-// One CSV field, quoted as RFC 4180 asks when it holds a comma, a quote or a line break.
-QString CsvField(const QString& text);
 
 // The header and the rows, each with its CRLF line end.
 QString RecordHeader();

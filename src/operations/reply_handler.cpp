@@ -20,10 +20,11 @@ void ShowValues(Context& c, const framing::RegisterDecoding& decoding)
 {
     // While polling most values repeat: a box is touched only when what it
     // shows changes, so a steady reading costs no relayout or repaint.
-    for (const framing::BoxWrite& write : decoding.writes) {
-        QLineEdit* edit = c.ui.txtValue[static_cast<std::size_t>(write.box)];
-        if (edit->text() != write.text)
-            edit->setText(write.text);
+    for (const framing::BoxValue& value : decoding.values) {
+        QLineEdit* edit = c.ui.txtValue[static_cast<std::size_t>(value.box)];
+        const QString text = framing::ValueText(value);
+        if (edit->text() != text)
+            edit->setText(text);
     }
     for (int box : decoding.blackBoxes) {
         QLineEdit* edit = c.ui.txtValue[static_cast<std::size_t>(box)];

@@ -69,11 +69,8 @@ std::optional<ScanFinding> FindingOf(const ScanStep& step, int baud, QByteArrayV
     ScanFinding finding{step.address == framing::kConfigAddress ? At(reply, 0) : step.address, baud, std::nullopt,
                         judgement};
     // Register 0 as the value boxes show it.
-    if (judgement.verdict == Verdict::Sound) {
-        const auto text = framing::BoxText(framing::DecodeRegisters(reply, u"0"), framing::kCo2Box);
-        if (text)
-            finding.co2 = text->toInt();
-    }
+    if (judgement.verdict == Verdict::Sound)
+        finding.co2 = framing::ValueOf(framing::DecodeRegisters(reply, u"0"), framing::kCo2Box);
     return finding;
 }
 

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr std::array kStopSignals = {SIGINT, SIGTERM};
+// A closed terminal (SIGHUP) ends a run as Ctrl+C does: with its summary.
+constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
 // The write end for the handler; -1 while no instance lives.
 volatile sig_atomic_t gWriteFd = -1;
@@ -70,7 +71,11 @@ StopSignals::~StopSignals()
     ::close(d->fds[1]);
 }
 
+void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
+
 #else
+
+void IgnoreBrokenPipes() {}
 
 struct StopSignals::Impl {};
 

@@ -2,7 +2,7 @@
 #include <QObject>
 #include <memory>
 
-// SIGINT and SIGTERM as a Qt signal from the event loop while an instance
+// SIGINT, SIGTERM and SIGHUP as a Qt signal from the event loop while an instance
 // lives. The handler only writes the signal's number to a socket pair, the
 // one thing it may safely do; a socket notifier reads it in the event loop.
 // The handlers that were there before come back when it is destroyed. One
@@ -20,3 +20,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// A write to a closed pipe fails with EPIPE, to be reported, instead of
+// ending the program silently with SIGPIPE. Nothing where there is no SIGPIPE.
+void IgnoreBrokenPipes();

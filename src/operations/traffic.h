@@ -19,7 +19,7 @@ Q_SIGNALS:
     // that found the port closed.
     void RequestSent(const SentRequest& request);
     // What arrived after the last request, judged against it. decoding holds
-    // the value boxes' texts for a sound register read, nothing otherwise.
+    // the registers' values for a sound register read, nothing otherwise.
     void ReplyJudged(const SentRequest& request, const QByteArray& reply, const framing::Judgement& judgement,
                      const framing::RegisterDecoding& decoding);
 };

@@ -19,11 +19,15 @@ TrafficRecord::TrafficRecord(std::unique_ptr<CommissioningRecord> record, Traffi
 {
     // This object is the receiver: whichever side goes first, the connections go with it.
     CommissioningRecord* r = record_.get();
+    r->OnFirstLoss([this, r](const QString& reason) { Q_EMIT FirstLoss(r->Path(), reason, r->LossLine(reason)); });
     const QPointer<const SerialControl> port(&comm);
     connect(&traffic, &Traffic::RequestSent, this, [r, port](const SentRequest& request) {
-        r->Sent(port ? port->DeviceName() : QString(), request, QDateTime::currentDateTime());
+        r->Sent(port ? port->OpenedDevice() : QString(), request, QDateTime::currentDateTime());
     });
     connect(&traffic, &Traffic::ReplyJudged, this,
             [r](const SentRequest& request, const QByteArray& reply, const framing::Judgement& judgement,
                 const framing::RegisterDecoding& decoding) { r->Judged(request, reply, judgement, decoding); });
 }
+
+// The last row while this object is whole, so that its loss can still be told.
+TrafficRecord::~TrafficRecord() { record_->Finish(); }

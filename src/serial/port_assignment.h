@@ -18,5 +18,6 @@ struct PortAssignment {
 
 // "COMn=DEVICE" as written on the command line (--port) and in the ports file:
 // n 1-25 without leading zeros, "COM" in any case, DEVICE not empty; blanks
-// around either side are dropped. Anything else is nullopt.
+// around either side are dropped. Anything else, a control character other
+// than a tab among it, is nullopt.
 std::optional<PortAssignment> ParsePortAssignment(QStringView text);

@@ -15,3 +15,16 @@ QString PortListing(const QList<PortStatus>& statuses)
     }
     return text;
 }
+
+QString PortListingNotes(const QList<PortStatus>& statuses)
+{
+    QString text;
+    for (const PortStatus& status : statuses) {
+        if (!status.named || status.present)
+            continue;
+        text += QStringLiteral("co2tool: COM%1 %2: %3\n")
+                    .arg(QString::number(status.port), status.device,
+                         status.notTerminal ? QStringLiteral("not a serial terminal") : QStringLiteral("missing"));
+    }
+    return text;
+}

@@ -22,7 +22,8 @@ std::function<QList<FoundPort>()>& PortFinder()
 
 QString EnvironmentPort(int port)
 {
-    return qEnvironmentVariable(qPrintable(QStringLiteral("CO2TOOL_COM%1").arg(port)));
+    // Trimmed as the ports file's values are: a blank pasted along is no part of a device name.
+    return qEnvironmentVariable(qPrintable(QStringLiteral("CO2TOOL_COM%1").arg(port))).trimmed();
 }
 
 }  // namespace

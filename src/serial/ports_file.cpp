@@ -1,24 +1,31 @@
 #include "serial/ports_file.h"
 
 #include "serial/port_assignment.h"
+#include "serial/small_file.h"
 
-#include <QFile>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QtDebug>
 
 PortsFile ParsePortsFile(QStringView text)
 {
     PortsFile file;
+    QMap<int, int> lineOf;  // port -> the line that mapped it
     int number = 0;
     for (const QStringView line : text.split(u'\n')) {
         ++number;
         const QStringView content = line.trimmed();
         if (content.isEmpty() || content.startsWith(u'#'))
             continue;
-        if (const auto assignment = ParsePortAssignment(content))
-            file.ports.insert(assignment->port, assignment->device);
-        else
+        const auto assignment = ParsePortAssignment(content);
+        if (!assignment)
             file.badLines.append(number);
+        else if (lineOf.contains(assignment->port))
+            file.repeats.append({number, lineOf.value(assignment->port), assignment->port});
+        else {
+            lineOf.insert(assignment->port, number);
+            file.ports.insert(assignment->port, assignment->device);
+        }
     }
     return file;
 }
@@ -31,22 +38,52 @@ QString PortsFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/co2tool/ports");
 }
 
+namespace {
+
+QStringList Complaints(const QString& path, const PortsFile& parsed)
+{
+    QStringList lines;
+    for (const int line : parsed.badLines)
+        lines << QStringLiteral("%1:%2: not COMn=DEVICE (n 1-25), line ignored").arg(path).arg(line);
+    for (const PortsFile::Repeat& repeat : parsed.repeats)
+        lines << QStringLiteral("%1:%2: COM%3 is already given on line %4, line ignored")
+                     .arg(path)
+                     .arg(repeat.line)
+                     .arg(repeat.port)
+                     .arg(repeat.firstLine);
+    return lines;
+}
+
+// The file is read at every open; its complaints are made once for each
+// state of it (a text, a reason to refuse it).
+void Report(const QString& path, const QString& state, const QStringList& complaints)
+{
+    static QString reportedPath;
+    static QString reportedState;
+    if (path == reportedPath && state == reportedState)
+        return;
+    reportedPath = path;
+    reportedState = state;
+    for (const QString& line : complaints)
+        qWarning().noquote() << line;
+}
+
+}  // namespace
+
 QMap<int, QString> ReadPortsFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const SmallFile file = ReadSmallFile(path, kPortsFileMaxBytes);
+    switch (file.state) {
+    case SmallFile::State::Missing:
+        Report(path, {}, {});
         return {};
-    const QString text = QString::fromUtf8(file.readAll());
-    const PortsFile parsed = ParsePortsFile(text);
-
-    // The file is read at every open; its complaints are made once per text.
-    static QString reportedPath;
-    static QString reportedText;
-    if (path != reportedPath || text != reportedText) {
-        reportedPath = path;
-        reportedText = text;
-        for (const int line : parsed.badLines)
-            qWarning().noquote() << QStringLiteral("%1:%2: not COMn=DEVICE (n 1-25), line ignored").arg(path).arg(line);
+    case SmallFile::State::Refused:
+        Report(path, u'\0' + file.problem, {QStringLiteral("%1: %2, ignored").arg(path, file.problem)});
+        return {};
+    case SmallFile::State::Read: break;
     }
+    const QString text = QString::fromUtf8(file.bytes);
+    const PortsFile parsed = ParsePortsFile(text);
+    Report(path, text, Complaints(path, parsed));
     return parsed.ports;
 }

@@ -3,9 +3,9 @@
 #include "operations/headless_poll.h"
 #include "operations/scan_plan.h"
 #include "serial/port_assignment.h"
+#include "ui/whole_number.h"
 
 #include <QCommandLineParser>
-#include <QRegularExpression>
 
 #include <array>
 
@@ -24,13 +24,18 @@ const QList<OptionRow>& OptionRows()
         {{"v", "version"}, {}, "Show the version and exit."},
         {{"list-ports"},
          {},
-         "Print COMn  DEVICE  description for each of COM1-COM25 whose device is present, and exit."},
+         "Print COMn  DEVICE  description for each of COM1-COM25 whose device is present and answers as a serial "
+         "terminal, and exit; an entry named by --port, CO2TOOL_COM<n> or the ports file that is not gets a note "
+         "on stderr (missing, or not a serial terminal)."},
         {{"port"},
          "COMn=DEVICE",
          "Let COMn (1-25) stand for DEVICE, e.g. COM1=/dev/serial/by-id/usb-FTDI_...; repeatable. Comes before "
          "CO2TOOL_COM<n>, the ports file and the adapters found."},
-        {{"log"}, "FILE", "Record the readings in FILE (CSV)."},
-        {{"poll"}, "MS", "Read every MS milliseconds (50-60000) without a window."},
+        {{"log"}, "FILE", "Record the readings in FILE (CSV). One co2tool at a time: another one is refused the file."},
+        {{"poll"},
+         "MS",
+         "Read every MS milliseconds (50-60000) without a window. Exit status 0 all sound, 1 not, 2 cannot start, "
+         "3 a row of the record or a line of output lost."},
         {{"count"}, "N", "With --poll: stop after N readings; 0 (the default) reads until interrupted."},
         {{"com"}, "N", "The COM entry --poll reads from and --scan scans, 1-25 (default 1)."},
         {{"address"}, "A", "The sensor's device address, 1-250 (default 1)."},
@@ -86,18 +91,6 @@ void AddOptions(QCommandLineParser& parser)
         parser.addOption(QCommandLineOption(row.names, row.description, row.valueName));
 }
 
-// Decimal digits only: no sign, blanks or exponent slip through.
-std::optional<int> WholeNumber(const QString& text, int min, int max)
-{
-    static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,9}$"));
-    if (!kDigits.match(text).hasMatch())
-        return std::nullopt;
-    const int value = text.toInt();
-    if (value < min || value > max)
-        return std::nullopt;
-    return value;
-}
-
 ParsedCommandLine Failure(const QString& line) { return {{}, line}; }
 
 // --scan reads no values and opens no window: what goes only with those is refused.
@@ -132,7 +125,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
     for (const QString& value : parser.values(QStringLiteral("port"))) {
         const auto assignment = ParsePortAssignment(value);
         if (!assignment)
-            return Failure(QStringLiteral("--port %1: expected COMn=DEVICE, n from 1 to 25").arg(value));
+            return Failure(QStringLiteral("--port %1: expected COMn=DEVICE, n from 1 to 25").arg(OneLine(value)));
         options.ports.insert(assignment->port, assignment->device);
     }
     for (const NumberRow& row : kNumbers) {
@@ -143,7 +136,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
         const auto number = WholeNumber(value, row.min, row.max);
         if (!number)
             return Failure(QStringLiteral("--%1 %2: expected a whole number from %3 to %4")
-                               .arg(name, value)
+                               .arg(name, OneLine(value))
                                .arg(row.min)
                                .arg(row.max));
         row.store(options, *number);

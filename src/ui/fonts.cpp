@@ -7,15 +7,15 @@
 
 namespace {
 
-// The faces built into the program (src/ui/fonts/): the installed faces cut
-// down at build time to the characters the tool shows. Loading the CJK one
+// The faces built into the program (src/ui/fonts/): the faces cut down by
+// scripts/fonts.sh to the characters the tool shows. Loading the CJK one
 // reads about 100 KB where the installed collection, whose faces share one
 // 19 MB file, has its large character map and layout tables read for the same
 // few hundred glyphs; the two Latin ones save a few hundred KB together.
 // All three are added at the first call: adding a face empties Qt's cache of
 // loaded faces, so one added later would have the others loaded again.
 struct BuiltIn {
-    QString ui, unit, traffic;  // empty where the build had no subset
+    QString ui, unit, traffic;  // empty where a face did not load
 };
 
 // The face is handed over where it lies in the program, not copied: only the
@@ -79,8 +79,7 @@ QFont UiFont()
 
 // "PPM": a light serif titling face, 10.5 points (14 pixels at 96 dpi).
 // Where the original face is missing, Linux Libertine's display cut stands in
-// (built in when the build could): a classical roman with fine hairlines,
-// close in spirit and colour.
+// (built in): a classical roman with fine hairlines, close in spirit and colour.
 QFont UnitFont()
 {
     QString family = FirstInstalled({"Perpetua Titling MT"});
@@ -103,7 +102,7 @@ QFont UnitFont()
 // The two traffic boxes hold hexadecimal digits only. The CJK face's tall
 // line spacing shows only two and a half lines of a reply in txtState's
 // 49 pixels; a Latin monospace face of the same 6-pixel advance, DejaVu Sans
-// Mono (built in when the build could), shows the whole 21-byte reply, three
+// Mono (built in), shows the whole 21-byte reply, three
 // lines, as the box was sized for.
 QFont TrafficFont()
 {

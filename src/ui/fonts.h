@@ -1,9 +1,8 @@
 #pragma once
 #include <QFont>
 
-// The faces of the window's texts. Each is built into the program when the
-// build could make it (src/ui/fonts/), otherwise taken as installed. Need a
-// QGuiApplication.
+// The faces of the window's texts, built into the program (src/ui/fonts/);
+// a face that did not load is taken as installed. Need a QGuiApplication.
 
 // Every text but "PPM" and the traffic boxes: a face with the Chinese glyphs,
 // 12 pixels.

@@ -1,5 +1,6 @@
 #include "operations/headless_poll.h"
 #include "operations/headless_scan.h"
+#include "operations/stop_signals.h"
 #include "operations/traffic_record.h"
 #include "serial/port_listing.h"
 #include "serial/port_names.h"
@@ -9,6 +10,7 @@
 #include "ui/finder_link.h"
 #include "ui/layout.h"
 #include "ui/main_window.h"
+#include "ui/record_losses.h"
 #include "ui/translations.h"
 #include "ui/trend_link.h"
 
@@ -16,15 +18,21 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
 
+// Status 1 and one line on stderr when stdout does not take the text (a
+// closed pipe, a full disk).
 int Print(const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    return 0;
+    if (std::fputs(text.toLocal8Bit().constData(), stdout) >= 0 && std::fflush(stdout) == 0)
+        return 0;
+    std::fprintf(stderr, "co2tool: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
 }
 
 int Fail(const QString& line)
@@ -53,6 +61,7 @@ int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
         record = TrafficRecord::Open(options.logFile, frmMain.traffic(), frmMain.MSComm1(), error);
         if (!record)
             return Fail(error);
+        TellRecordLosses(*record, boxes, frmMain);
     }
     TrendLink trend(frmMain.traffic(), frmMain);
     FinderLink finder(frmMain);
@@ -86,6 +95,7 @@ int RunScan(int argc, char* argv[], const CommandLineOptions& options)
 
 int main(int argc, char* argv[])
 {
+    IgnoreBrokenPipes();
     // Decided before any application object exists: what only prints needs no display.
     const ParsedCommandLine parsed = ParseCommandLine(ArgumentList(argc, argv));
     if (!parsed.ok())
@@ -95,7 +105,11 @@ int main(int argc, char* argv[])
     switch (options.mode) {
     case CommandLineOptions::Mode::Help: return Print(CommandLineHelp());
     case CommandLineOptions::Mode::Version: return Print(QStringLiteral("co2tool " CO2TOOL_VERSION "\n"));
-    case CommandLineOptions::Mode::ListPorts: return Print(PortListing(PortStatuses()));
+    case CommandLineOptions::Mode::ListPorts: {
+        const QList<PortStatus> statuses = PortStatuses();
+        std::fputs(PortListingNotes(statuses).toLocal8Bit().constData(), stderr);
+        return Print(PortListing(statuses));
+    }
     case CommandLineOptions::Mode::Scan: return RunScan(argc, argv, options);
     case CommandLineOptions::Mode::Window: break;
     }

@@ -8,6 +8,7 @@
 namespace {
 
 const QString kAbsent = QStringLiteral("不存在");
+const QString kNotTerminal = QStringLiteral("不是串口");
 const QString kDenied = QStringLiteral("没有权限：sudo adduser $USER dialout，然后重新登录");
 
 // Refreshes the list's tooltips when its popup is about to show.
@@ -36,7 +37,7 @@ QString PortTooltip(const PortStatus& status)
         name += QStringLiteral(" (%1)").arg(status.systemLocation);
     QStringList parts{name};
     if (!status.present)
-        parts << kAbsent;
+        parts << (status.notTerminal ? kNotTerminal : kAbsent);
     if (!status.description.isEmpty())
         parts << status.description;
     if (status.accessDenied)

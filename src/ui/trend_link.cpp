@@ -24,10 +24,10 @@ TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow, MakeWindow makeWindo
                     return;
                 const qint64 now = QDateTime::currentMSecsSinceEpoch();
                 // As the boxes show them: only the registers this read reached.
-                if (const auto co2 = framing::BoxText(decoding, framing::kCo2Box))
-                    Add(now, co2->toInt());
-                if (const auto alarm = framing::BoxText(decoding, framing::kAlarmLimitBox))
-                    SetAlarm(alarm->toInt());
+                if (const auto co2 = framing::ValueOf(decoding, framing::kCo2Box))
+                    Add(now, *co2);
+                if (const auto alarm = framing::ValueOf(decoding, framing::kAlarmLimitBox))
+                    SetAlarm(*alarm);
             });
 }
 

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QDir>
+#include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -153,17 +154,59 @@ void TrendWindow::Redraw()
     }
 }
 
-bool TrendWindow::SaveImage(const QString& path)
+namespace {
+
+// Written beside the file and put in its place only once whole, so that a
+// full disk leaves no empty or cut file behind. Unbuffered: QSaveFile does not
+// notice a write that fails only when its buffer is flushed at commit, and
+// puts the empty file in place.
+bool SaveWhole(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    Redraw();
-    return chartView_->grab().save(path, "PNG");
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (reason)
+        *reason = file.errorString();
+    return false;
 }
 
-bool TrendWindow::SaveData(const QString& path) const
+// What is there and no regular file (a device, a FIFO) is written into, not
+// replaced by a file of the same name as QSaveFile would.
+bool SaveInto(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    const QByteArray csv = TrendCsv(readings_);
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit();
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size())
+        return true;
+    if (reason)
+        *reason = file.errorString();
+    return false;
+}
+
+bool Save(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    const QFileInfo target(path);
+    const bool special = target.exists() && !target.isFile() && !target.isDir();
+    return special ? SaveInto(path, bytes, reason) : SaveWhole(path, bytes, reason);
+}
+
+}  // namespace
+
+bool TrendWindow::SaveImage(const QString& path, QString* reason)
+{
+    Redraw();
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !chartView_->grab().save(&buffer, "PNG")) {
+        if (reason)
+            *reason = QStringLiteral("the picture could not be made");
+        return false;
+    }
+    return Save(path, png, reason);
+}
+
+bool TrendWindow::SaveData(const QString& path, QString* reason) const
+{
+    return Save(path, TrendCsv(readings_), reason);
 }
 
 void TrendWindow::showEvent(QShowEvent* event)
@@ -223,14 +266,26 @@ void TrendWindow::ChooseAndSaveImage()
 {
     const QString caption = QStringLiteral("保存图片");
     const QString path = ChooseFile(caption, QStringLiteral("png"), QStringLiteral("PNG图片 (*.png)"));
-    if (!path.isEmpty() && !SaveImage(path))
-        QMessageBox::warning(this, caption, QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
+    QString reason;
+    if (!path.isEmpty() && !SaveImage(path, &reason))
+        ShowSaveFailure(caption, path, reason);
 }
 
 void TrendWindow::ChooseAndSaveData()
 {
     const QString caption = QStringLiteral("保存数据");
     const QString path = ChooseFile(caption, QStringLiteral("csv"), QStringLiteral("CSV文件 (*.csv)"));
-    if (!path.isEmpty() && !SaveData(path))
-        QMessageBox::warning(this, caption, QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path)));
+    QString reason;
+    if (!path.isEmpty() && !SaveData(path, &reason))
+        ShowSaveFailure(caption, path, reason);
+}
+
+void TrendWindow::ShowSaveFailure(const QString& caption, const QString& path, const QString& reason)
+{
+    QMessageBox::warning(this, caption, SaveFailureText(path, reason));
+}
+
+QString SaveFailureText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("无法写入文件：%1\n%2").arg(QDir::toNativeSeparators(path), reason);
 }

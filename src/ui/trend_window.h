@@ -42,10 +42,12 @@ public:
     // Brings the chart up to date now instead of at the next redraw.
     void Redraw();
 
-    // The chart as it is shown, as PNG; false when the file cannot be written.
-    bool SaveImage(const QString& path);
-    // Every reading of the run as CSV (see TrendCsv); false when the file cannot be written.
-    bool SaveData(const QString& path) const;
+    // The chart as it is shown, as PNG; false when the file cannot be
+    // written, with the system's reason in reason. Either saves the whole
+    // file or leaves none (nor an empty one) behind.
+    bool SaveImage(const QString& path, QString* reason = nullptr);
+    // Every reading of the run as CSV (see TrendCsv); false as SaveImage.
+    bool SaveData(const QString& path, QString* reason = nullptr) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,6 +59,7 @@ private:
     int Columns() const;
     void ChooseAndSaveImage();
     void ChooseAndSaveData();
+    void ShowSaveFailure(const QString& caption, const QString& path, const QString& reason);
     QString ChooseFile(const QString& caption, const QString& suffix, const QString& filter);
 
     std::vector<TrendReading> readings_;
@@ -78,3 +81,6 @@ private:
     int columns_ = 0;
     QString lastFolder_;
 };
+
+// The warning box's text for a save that failed: "无法写入文件：<file>", then the reason.
+QString SaveFailureText(const QString& path, const QString& reason);

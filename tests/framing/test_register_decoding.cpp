@@ -6,12 +6,13 @@
 using namespace framing;
 
 namespace {
-// The writes of one decoding as "box=text" in pair order.
+// The boxes one decoding writes, as "box=text" in pair order: the texts the
+// window shows.
 QStringList Writes(const RegisterDecoding& d)
 {
     QStringList out;
-    for (const BoxWrite& w : d.writes)
-        out << QStringLiteral("%1=%2").arg(w.box).arg(w.text);
+    for (const BoxValue& v : d.values)
+        out << QStringLiteral("%1=%2").arg(v.box).arg(ValueText(v));
     return out;
 }
 QList<int> Black(const RegisterDecoding& d) { return QList<int>(d.blackBoxes.begin(), d.blackBoxes.end()); }
@@ -94,8 +95,41 @@ private Q_SLOTS:
     {
         // 127 pairs promised, 1 present: nothing beyond the eight boxes is written.
         const RegisterDecoding d = DecodeRegisters(Hex("01 03 FF 00 07"), u"0");
-        QCOMPARE(d.writes.size(), std::size_t{8});
+        QCOMPARE(d.values.size(), std::size_t{8});
         QCOMPARE(d.blackBoxes.size(), std::size_t{8});
+    }
+
+    // The numbers the record and the trend take: signed as the boxes show
+    // them, the range scale in ten-thousandths, none for a box not read.
+    void valueOf_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<std::optional<int>>("value");
+        const QByteArray thresholds = Hex("01 03 10 FF FF 00 05 FF FF 4E 21 80 00 FF FE 00 0A 00 0B 91 A0");
+        QTest::newRow("CO2 65535 is 0") << thresholds << QStringLiteral("0") << kCo2Box << std::optional<int>(0);
+        QTest::newRow("offset signed") << thresholds << QStringLiteral("0") << 3 << std::optional<int>(-45535);
+        QTest::newRow("range max 32768 unsigned")
+            << thresholds << QStringLiteral("0") << 4 << std::optional<int>(32768);
+        QTest::newRow("alarm 65534 unsigned")
+            << thresholds << QStringLiteral("0") << kAlarmLimitBox << std::optional<int>(65534);
+        QTest::newRow("CO2 signed") << Hex("01 03 02 FF 9C 00 00") << QStringLiteral("0") << kCo2Box
+                                    << std::optional<int>(-100);
+        QTest::newRow("range scale in ten-thousandths")
+            << Hex("01 03 06 27 10 FF 9C 07 D0 15 F7") << QStringLiteral("2") << 2 << std::optional<int>(10000);
+        QTest::newRow("CO2 not read from register 2")
+            << Hex("01 03 06 27 10 FF 9C 07 D0 15 F7") << QStringLiteral("2") << kCo2Box << std::optional<int>();
+        QTest::newRow("alarm beyond a short read")
+            << Hex("01 03 02 01 90 00 00") << QStringLiteral("0") << kAlarmLimitBox << std::optional<int>();
+    }
+    void valueOf()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, start);
+        QFETCH(int, box);
+        QFETCH(std::optional<int>, value);
+        QCOMPARE(ValueOf(DecodeRegisters(reply, start), box), value);
     }
 
     void boxOffset()

@@ -1,12 +1,16 @@
 // The commissioning record: the file (one header however often it is opened,
 // rows as outcomes are known), when a request's row is written (its first
 // judgement, or no-reply once the next request goes or the record ends), and
-// the record of the real window's traffic against co2sim with faults.
+// the record of the real window's traffic against co2sim with faults; rows
+// the file does not take (a full file system, the file removed), a file that
+// ends inside a row, and a second writer.
 #include "framing/frames.h"
 #include "operations/commissioning_record.h"
 #include "operations/traffic_record.h"
 #include "record_csv.h"
+#include "support/full_disk.h"
 #include "support/window_fixture.h"
+#include "ui/record_losses.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -47,6 +51,22 @@ std::unique_ptr<CommissioningRecord> OpenRecord(const QString& path)
 
 QStringList Values(const QStringList& row) { return row.mid(kFirstValue); }
 
+// One sound read at time `second`.
+void WriteRead(CommissioningRecord& record, int second)
+{
+    record.Sent(kPort, kRead, At(second));
+    record.Judged(kRead, kReadReply, {Verdict::Sound}, framing::DecodeRegisters(kReadReply, u"0"));
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How a record stops taking rows.
+enum class Loss { Removed, DiskFull };
+
 // The window's commands as the fault run uses them, each from the same boxes.
 enum class Command { Read, Write, AddressRead, AddressChange };
 
@@ -69,6 +89,8 @@ QPushButton* Prepare(const Controls& ui, Command command)
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Loss)
 
 class TestCommissioningRecord : public QObject {
     Q_OBJECT
@@ -178,21 +200,240 @@ private Q_SLOTS:
     void unopenable_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("missing folder") << S("no-such-folder/record.csv");
-        QTest::newRow("a folder") << S(".");
+        QTest::addColumn<QString>("error");  // %1: the file
+        QTest::newRow("missing folder") << S("no-such-folder/record.csv")
+                                        << S("cannot open the record %1: No such file or directory");
+        QTest::newRow("a folder") << S(".") << S("cannot open the record %1: Is a directory");
+        // No room for the header: nothing to record into, said at once.
+        QTest::newRow("/dev/full") << S("/dev/full") << S("cannot write to the record %1: No space left on device");
     }
     void unopenable()
     {
         QFETCH(QString, path);
+        QFETCH(QString, error);
         QTemporaryDir dir;
         const QString full = QDir(dir.path()).filePath(path);
-        QString error;
-        QVERIFY(!CommissioningRecord::Open(full, error));
-        QVERIFY2(error.contains(full) && !error.contains(u'\n'), qPrintable(error));
+        QString problem;
+        QVERIFY(!CommissioningRecord::Open(full, problem));
+        QCOMPARE(problem, error.arg(full));
+        QString& error2 = problem;
         WindowFixture f;
-        error.clear();
-        QVERIFY(!TrafficRecord::Open(full, f.window().traffic(), f.comm(), error));
-        QVERIFY2(error.contains(full), qPrintable(error));
+        error2.clear();
+        QVERIFY(!TrafficRecord::Open(full, f.window().traffic(), f.comm(), error2));
+        QCOMPARE(error2, error.arg(full));
+    }
+
+    // Rows the file does not take are counted and told once, with the file
+    // and the system's reason; none is half-written; once there is room
+    // again, the next rows go in whole.
+    void lostRowsAreToldOnce_data()
+    {
+        QTest::addColumn<Loss>("loss");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file removed") << Loss::Removed << S("the file has been removed");
+        QTest::newRow("file system full") << Loss::DiskFull << S("No space left on device");
+    }
+    void lostRowsAreToldOnce()
+    {
+        QFETCH(Loss, loss);
+        QFETCH(QString, reason);
+        std::unique_ptr<FullDisk> disk;
+        QTemporaryDir dir;
+        QString path = dir.filePath(S("record.csv"));
+        if (loss == Loss::DiskFull) {
+            disk = std::make_unique<FullDisk>();
+            if (!disk->isValid())
+                QSKIP(qPrintable(disk->errorText()));
+            path = disk->filePath(S("record.csv"));
+        }
+        auto record = OpenRecord(path);
+        QVERIFY(record);
+        QStringList told;
+        record->OnFirstLoss([&told](const QString& why) { told << why; });
+        WriteRead(*record, 1);
+        WriteRead(*record, 2);
+        if (loss == Loss::Removed)
+            QVERIFY(QFile::remove(path));
+        else
+            QVERIFY(disk->Fill());
+        // A full file system may still have room in the record's last page.
+        int second = 3;
+        while (record->Lost() == 0 && second < 59)
+            WriteRead(*record, second++);
+        QCOMPARE(record->Lost(), 1);
+        for (int i = 0; i < 4; ++i)
+            WriteRead(*record, second++);
+        QCOMPARE(record->Lost(), 5);
+        QCOMPARE(told, QStringList{reason});
+        QCOMPARE(record->LossLine(told.value(0)), S("cannot write to the record %1: %2").arg(path, reason));
+        if (loss == Loss::Removed)
+            return;
+        // Every row in the file is whole: the one the system took in part was cut off again.
+        RecordCsv csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        const int kept = int(csv.rows.size());
+        QCOMPARE(kept, second - 5);  // the header and every row but the five lost
+        disk->Free();
+        WriteRead(*record, second);
+        QCOMPARE(record->Lost(), 5);
+        QCOMPARE(told.size(), 1);
+        csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        QCOMPARE(csv.rows.size(), kept + 1);
+        QCOMPARE(csv.rows.last().value(kTimeColumn), TimeText(second));
+        for (const QStringList& row : csv.rows)
+            QCOMPARE(row.size(), kRecordColumns.size());
+    }
+
+    // The system takes the first bytes of a row and then has no more room:
+    // those bytes are cut off again, whatever the room was.
+    void partRowIsCutOff_data()
+    {
+        QTest::addColumn<int>("rows");  // rows written before, to leave the end of a page at every offset
+        for (int rows = 0; rows < 5; ++rows)
+            QTest::addRow("after %d rows", rows) << rows;
+    }
+    void partRowIsCutOff()
+    {
+        QFETCH(int, rows);
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.errorText()));
+        const QString path = disk.filePath(S("record.csv"));
+        auto record = OpenRecord(path);
+        QVERIFY(record);
+        for (int i = 0; i < rows; ++i)
+            WriteRead(*record, i);
+        // The record's last page has room left; the rows fill it and stop within one.
+        QVERIFY(disk.Fill());
+        int written = rows;
+        while (record->Lost() == 0 && written < 100)
+            WriteRead(*record, written++ % 60);
+        QCOMPARE(record->Lost(), 1);
+        const QByteArray bytes = Contents(path);
+        QVERIFY(bytes.endsWith("\r\n"));
+        const RecordCsv csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        QCOMPARE(csv.rows.size(), written);  // the header and every row but the lost one
+        for (const QStringList& row : csv.rows)
+            QCOMPARE(row.size(), kRecordColumns.size());
+    }
+
+    // A file that ends inside a row (a program killed mid-way, an edit by
+    // hand) gets a line break before the next row: that row stays whole.
+    void appendsAfterACutRow_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("lineBreak");  // what goes before the first new row
+        const QByteArray header = RecordHeader().toUtf8();
+        QTest::newRow("cut mid-row") << header + "2026-01-01T00:00:00.000+00:00,/dev/ttyUSB0,re" << QByteArray("\r\n");
+        QTest::newRow("header without its line end") << header.chopped(2) << QByteArray("\r\n");
+        QTest::newRow("only the CR of its line end") << header.chopped(1) << QByteArray("\r\n");
+        QTest::newRow("ends in a bare LF: a line end") << header.chopped(2) + "\n" << QByteArray();
+        QTest::newRow("whole rows") << header << QByteArray();
+    }
+    void appendsAfterACutRow()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, lineBreak);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        auto record = OpenRecord(path);
+        QVERIFY(record);
+        WriteRead(*record, 1);
+        WriteRead(*record, 2);
+        record.reset();
+        const auto row = [](int second) {
+            return RecordLine({At(second), kPort, kRead.kind, kRead.frame, kReadReply, {Verdict::Sound},
+                               framing::DecodeRegisters(kReadReply, u"0")})
+                .toUtf8();
+        };
+        QCOMPARE(Contents(path), before + lineBreak + row(1) + row(2));
+    }
+
+    // One record, one writer: a second one is refused while the first holds
+    // it, with one line that says so, and gets it once the first is done.
+    // The header is written once, by the first.
+    void secondWriterIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        auto first = OpenRecord(path);
+        QVERIFY(first);
+        QString error;
+        QVERIFY(!CommissioningRecord::Open(path, error));
+        QCOMPARE(error, S("the record %1 is in use by another program").arg(path));
+        WriteRead(*first, 1);
+        first.reset();
+        auto second = OpenRecord(path);
+        QVERIFY(second);
+        WriteRead(*second, 2);
+        second.reset();
+        const RecordCsv csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        QCOMPARE(csv.rows.size(), 3);
+        QCOMPARE(csv.rows.value(0), kRecordColumns);
+        QCOMPARE(csv.rows.value(2).value(kTimeColumn), TimeText(2));
+    }
+
+    // The window's record loses a row: one line on stderr and one warning box
+    // with the file and the reason, however many rows follow; the reads go on.
+    void windowTellsTheFirstLossOnce()
+    {
+        WindowFixture f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        QString error;
+        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
+        QVERIFY2(record, qPrintable(error));
+        TellRecordLosses(*record, f.boxes(), f.window());
+        QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
+        QSignalSpy lost(record.get(), &TrafficRecord::FirstLoss);
+        f.click(Prepare(f.ui(), Command::Read));
+        QTRY_COMPARE(judged.size(), 1);
+        QVERIFY(QFile::remove(path));
+        for (int n = 2; n <= 4; ++n) {
+            f.click(Prepare(f.ui(), Command::Read));
+            QTRY_COMPARE(judged.size(), n);
+        }
+        QCOMPARE(lost.size(), 1);
+        QCOMPARE(lost[0].value(0).toString(), path);
+        QCOMPARE(lost[0].value(1).toString(), S("the file has been removed"));
+        QCOMPARE(lost[0].value(2).toString(), S("cannot write to the record %1: the file has been removed").arg(path));
+        QTRY_COMPARE(f.boxes().boxes.size(), 1);
+        QCOMPARE(f.boxes().boxes[0].text, S("无法写入记录文件：%1\nthe file has been removed").arg(path));
+        QCOMPARE(f.boxes().boxes[0].icon, MessageBoxes::Icon::Exclamation);
+        QCOMPARE(f.sim().received().size(), 4);
+        QTest::qWait(50);
+        QCOMPARE(f.boxes().boxes.size(), 1);
+    }
+
+    // The row names the device the port was opened on, even when its number
+    // names another one by the time the request goes.
+    void windowRowNamesTheOpenedDevice()
+    {
+        WindowFixture f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        QString error;
+        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
+        QVERIFY2(record, qPrintable(error));
+        QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
+        const QByteArray before = qgetenv("CO2TOOL_COM1");
+        qputenv("CO2TOOL_COM1", "/dev/co2tool-elsewhere");
+        f.click(Prepare(f.ui(), Command::Read));
+        QTRY_COMPARE(judged.size(), 1);
+        qputenv("CO2TOOL_COM1", before);
+        record.reset();
+        const RecordCsv csv = ReadRecordCsv(path);
+        QCOMPARE(csv.rows.size(), 2);
+        QCOMPARE(csv.rows[1].value(kPortColumn), f.sim().devicePath());
+        QCOMPARE(csv.rows[1].value(kOutcomeColumn), S("ok"));
     }
 
     // Sixteen requests through the window's buttons to a sim that spoils every

@@ -5,6 +5,7 @@
 #include "operations/headless_poll.h"
 #include "operations/record_row.h"
 #include "record_csv.h"
+#include "support/full_disk.h"
 #include "support/sim_process.h"
 
 #include <QMap>
@@ -86,7 +87,8 @@ QMap<QString, QString> FiguresOf(const QList<QStringList>& rows)
             {S("failed"), QString::number(rows.size() - sound)},
             {S("co2_min"), figure(QString::number(minimum))},
             {S("co2_mean"), figure(sound > 0 ? QString::number(double(sum) / sound, 'f', 1) : QString())},
-            {S("co2_max"), figure(QString::number(maximum))}};
+            {S("co2_max"), figure(QString::number(maximum))},
+            {S("lost"), S("0")}};
 }
 
 // Each printed request line is its row: "<time> <co2 or -> <outcome>".
@@ -225,6 +227,26 @@ private Q_SLOTS:
         QCOMPARE(SummaryFigures(run.lines.last()), FiguresOf(rows));
     }
 
+    // The ports file, or here the variable, names another device mid-run:
+    // the rows still name the device the port was opened on, where the bytes
+    // went.
+    void rowsNameTheOpenedDevice()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        QTimer::singleShot(120, [] { qputenv("CO2TOOL_COM1", "/dev/co2tool-edited-meanwhile"); });
+        const Run run = RunInProcess({100, 4, 1, 1, path});
+        qunsetenv("CO2TOOL_COM1");
+        QCOMPARE(run.status, kPollAllSound);
+        const QList<QStringList> rows = ReadRecordCsv(path).rows.mid(1);
+        QCOMPARE(rows.size(), 4);
+        for (const QStringList& row : rows)
+            QCOMPARE(row.value(kPortColumn), sim.devicePath());
+    }
+
     // One line on err, nothing on out, no record written.
     void cannotStart_data()
     {
@@ -271,6 +293,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGINT") << SIGINT;
         QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
     }
     void handlersRestored()
     {
@@ -298,6 +321,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGINT") << SIGINT;
         QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP, the terminal closed") << SIGHUP;
     }
     void signalEndsWithSummary()
     {
@@ -342,6 +366,103 @@ private Q_SLOTS:
         QCOMPARE(Counted(rows), (Outcomes{{S("no-reply"), 1}}));
         ComparePrintedToRows(printed.mid(0, printed.size() - 1), rows);
         QCOMPARE(SummaryFigures(printed.value(printed.size() - 1)), FiguresOf(rows));
+    }
+
+    // SIGHUP while a request waits for its reply: that request gets its row
+    // (no-reply, at the second signal) and the run its summary.
+    void hangUpWithARequestOnItsWay()
+    {
+        SimProcess sim({S("--no-reply-every"), S("1")});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        PollProcess poll(sim.devicePath(), 60000, path);
+        QTRY_COMPARE_WITH_TIMEOUT(sim.received().size(), 1, 10000);
+        poll.Signal(SIGHUP);
+        QVERIFY(!poll.process.waitForFinished(300));
+        poll.Signal(SIGHUP);
+        QVERIFY(poll.process.waitForFinished(5000));
+        QCOMPARE(poll.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(poll.process.exitCode(), kPollSomeNotSound);
+        const QStringList printed = poll.Printed();
+        const QList<QStringList> rows = ReadRecordCsv(path).rows.mid(1);
+        QCOMPARE(Counted(rows), (Outcomes{{S("no-reply"), 1}}));
+        QCOMPARE(SummaryFigures(printed.value(printed.size() - 1)), FiguresOf(rows));
+    }
+
+    // Two runs started together on one new record: one has it, the other is
+    // refused at once with one line and status 2; the header is there once.
+    void twoWritersOnOneRecord()
+    {
+        SimProcess first({S("--drift")});
+        SimProcess second({S("--drift")});
+        QVERIFY2(first.isRunning() && second.isRunning(), qPrintable(first.errorText() + second.errorText()));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QFile::remove(path);
+            PollProcess a(first.devicePath(), 50, path);
+            PollProcess b(second.devicePath(), 50, path);
+            QVERIFY(a.process.waitForStarted(5000) && b.process.waitForStarted(5000));
+            // The one refused ends at once; the other reads on until stopped.
+            QProcess* refused = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((refused = a.process.state() == QProcess::NotRunning   ? &a.process
+                                                : b.process.state() == QProcess::NotRunning ? &b.process
+                                                                                              : nullptr),
+                                     10000);
+            PollProcess& running = refused == &a.process ? b : a;
+            QCOMPARE(refused->exitCode(), kPollCannotStart);
+            QCOMPARE(QString::fromUtf8(refused->readAllStandardError()),
+                     S("co2tool: the record %1 is in use by another program\n").arg(path));
+            QCOMPARE(refused->readAllStandardOutput(), QByteArray());
+            QTRY_VERIFY_WITH_TIMEOUT(Rows(path) >= 3, 10000);
+            running.Signal(SIGTERM);
+            QVERIFY(running.process.waitForFinished(5000));
+            QCOMPARE(running.process.exitCode(), kPollAllSound);
+            const RecordCsv csv = ReadRecordCsv(path);
+            QVERIFY(csv.whole);
+            QCOMPARE(csv.rows.value(0), kRecordColumns);
+            QVERIFY(!csv.rows.mid(1).contains(kRecordColumns));  // no second header
+            for (const QStringList& row : csv.rows.mid(1))
+                QCOMPARE(row.size(), kRecordColumns.size());
+        }
+    }
+
+    // A file system that fills mid-run: one line on err, the run goes on to
+    // its count, the summary counts the lost rows, status 3; with room again,
+    // the next run's rows are whole.
+    void fullFileSystem()
+    {
+        FullDisk disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.errorText()));
+        SimProcess sim({S("--drift")});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        const QString path = disk.filePath(S("record.csv"));
+        QVERIFY(disk.Fill(4096));  // a page for the record: its header and some twenty rows
+        qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
+        const Run full = RunInProcess({50, 40, 1, 1, path});
+        QCOMPARE(full.status, kPollOutputLost);
+        QCOMPARE(full.err, S("co2tool: cannot write to the record %1: No space left on device\n").arg(path));
+        RecordCsv csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        const int kept = int(csv.rows.size()) - 1;
+        QVERIFY2(kept > 0 && kept < 40, qPrintable(QString::number(kept)));
+        QMap<QString, QString> figures = SummaryFigures(full.lines.value(full.lines.size() - 1));
+        QCOMPARE(figures.value(S("sent")), S("40"));
+        QCOMPARE(figures.value(S("lost")), QString::number(40 - kept));
+        QCOMPARE(full.lines.size(), 41);  // every request printed all the same
+
+        disk.Free();
+        const Run again = RunInProcess({50, 3, 1, 1, path});
+        qunsetenv("CO2TOOL_COM1");
+        QCOMPARE(again.status, kPollAllSound);
+        QCOMPARE(again.err, QString());
+        csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        QCOMPARE(csv.rows.size(), 1 + kept + 3);
+        for (const QStringList& row : csv.rows)
+            QCOMPARE(row.size(), kRecordColumns.size());
     }
 
     // SIGKILL mid-way: every request printed had its row written before it,

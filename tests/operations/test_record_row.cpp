@@ -59,6 +59,22 @@ private Q_SLOTS:
         QTest::newRow("carriage return") << S("a\rb") << S("\"a\rb\"");
         QTest::newRow("all of them") << S("\",\r\n") << S("\"\"\",\r\n\"");
         QTest::newRow("not ASCII") << S("串口1") << S("串口1");
+        // What a spreadsheet would run as a formula gets a leading '; numbers stay numbers.
+        QTest::newRow("=") << S("=1+2") << S("'=1+2");
+        QTest::newRow("+") << S("+1+2") << S("'+1+2");
+        QTest::newRow("-") << S("-1+2") << S("'-1+2");
+        QTest::newRow("@") << S("@SUM(A1)") << S("'@SUM(A1)");
+        QTest::newRow("tab") << S("\t=1") << S("'\t=1");
+        QTest::newRow("carriage return, quoted too") << S("\r=1") << S("\"'\r=1\"");
+        QTest::newRow("formula with a comma and a quote") << S("=HYPERLINK(\"x\",1)")
+                                                          << S("\"'=HYPERLINK(\"\"x\"\",1)\"");
+        QTest::newRow("lone minus") << S("-") << S("'-");
+        QTest::newRow("minus, then a word") << S("-inf") << S("'-inf");
+        QTest::newRow("number with a trailing blank") << S("-100 ") << S("'-100 ");
+        QTest::newRow("negative whole number") << S("-100") << S("-100");
+        QTest::newRow("negative decimal") << S("-0.5000") << S("-0.5000");
+        QTest::newRow("plus number") << S("+7") << S("+7");
+        QTest::newRow("= further in stays") << S("COM1==1") << S("COM1==1");
     }
     void csvField()
     {
@@ -170,6 +186,12 @@ private Q_SLOTS:
         QTest::newRow("port quoted") << odd
                                      << kTimeText + S(",\"COM1, \"\"left\"\"\",read,") + kReadText + S(",,no-reply")
                                             + kNoValues + S("\r\n");
+        // --port 'COM1==1+2' names the device "=1+2": a spreadsheet must not run it.
+        RecordRow formula = row(RequestKind::RegisterRead, kRead, {}, {Verdict::NoReply});
+        formula.port = S("=1+2");
+        QTest::newRow("port a formula") << formula
+                                        << kTimeText + S(",'=1+2,read,") + kReadText + S(",,no-reply") + kNoValues
+                                               + S("\r\n");
     }
     void recordLine()
     {

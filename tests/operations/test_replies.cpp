@@ -405,13 +405,13 @@ private Q_SLOTS:
     }
 
     // What the window announces for records kept beside it: each request
-    // written, each reply judged against it, and the boxes' texts for a sound
-    // read only.
+    // written, each reply judged against it, and the registers' values for a
+    // sound read only.
     void announcements_data()
     {
         QTest::addColumn<QStringList>("simOptions");
         QTest::addColumn<QString>("verdict");
-        QTest::addColumn<int>("boxTexts");
+        QTest::addColumn<int>("boxValues");
         QTest::newRow("sound") << QStringList() << S("ok") << 8;
         QTest::newRow("bad crc") << QStringList{S("--bad-crc-every"), S("1")} << S("bad-crc") << 0;
         QTest::newRow("exception") << QStringList{S("--exception-every"), S("1")} << S("exception-04") << 0;
@@ -420,12 +420,12 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, simOptions);
         QFETCH(QString, verdict);
-        QFETCH(int, boxTexts);
+        QFETCH(int, boxValues);
         QList<QByteArray> written;
         QList<QByteArray> judgedRequests;
         QList<QByteArray> replies;
         QStringList verdicts;
-        QList<int> texts;
+        QList<int> values;
         WindowFixture f(simOptions);
         Traffic& traffic = f.window().traffic();
         connect(&traffic, &Traffic::RequestSent, this,
@@ -436,7 +436,7 @@ private Q_SLOTS:
                     judgedRequests << Bytes(request.frame);
                     replies << reply;
                     verdicts << framing::VerdictName(judgement);
-                    texts << static_cast<int>(decoding.writes.size());
+                    values << static_cast<int>(decoding.values.size());
                 });
         f.click(f.ui().comDoOnce);
         QVERIFY(f.replyShown());
@@ -444,7 +444,7 @@ private Q_SLOTS:
         QCOMPARE(judgedRequests, QList<QByteArray>{kDefaultRead});
         QCOMPARE(replies, QList<QByteArray>{f.sim().sent().constFirst()});
         QCOMPARE(verdicts, QStringList{verdict});
-        QCOMPARE(texts, QList<int>{boxTexts});
+        QCOMPARE(values, QList<int>{boxValues});
     }
 };
 

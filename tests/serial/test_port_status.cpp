@@ -9,10 +9,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 Q_DECLARE_METATYPE(DeviceFacts)
 Q_DECLARE_METATYPE(FoundPort)
@@ -20,11 +23,13 @@ Q_DECLARE_METATYPE(PortStatus)
 
 char* toString(const PortStatus& s)
 {
-    return QTest::toString(QStringLiteral("COM%1 %2 (%3) \"%4\" present=%5 denied=%6")
+    return QTest::toString(QStringLiteral("COM%1 %2 (%3) \"%4\" present=%5 denied=%6 notTerminal=%7 named=%8")
                                .arg(s.port)
                                .arg(s.device, s.systemLocation, s.description)
                                .arg(s.present)
-                               .arg(s.accessDenied));
+                               .arg(s.accessDenied)
+                               .arg(s.notTerminal)
+                               .arg(s.named));
 }
 
 namespace {
@@ -36,18 +41,20 @@ const QString kById = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART
 const QString kPts = QStringLiteral("/dev/pts/7");
 const QString kTtyS = QStringLiteral("/dev/ttyS3");
 
-DeviceFacts Facts(const QString& canonical, bool characterDevice, bool denied = false)
+// A character device is a terminal unless told otherwise.
+DeviceFacts Facts(const QString& canonical, bool characterDevice, bool denied = false,
+                  std::optional<bool> terminal = std::nullopt)
 {
-    return {canonical, characterDevice, denied};
+    return {canonical, characterDevice, denied, terminal.value_or(characterDevice)};
 }
 
 const FoundPort kFtdi{QStringLiteral("ttyUSB0"), kUsb, QStringLiteral("FT232R USB UART"), kById};
 const FoundPort kUart{QStringLiteral("ttyS3"), kTtyS, QString(), QString()};
 
 PortStatus Status(const QString& device, const QString& location, const QString& description, bool present,
-                  bool denied = false)
+                  bool denied = false, bool notTerminal = false)
 {
-    return {2, device, location, description, present, denied};
+    return {2, device, location, description, present, denied, notTerminal};
 }
 
 }  // namespace
@@ -73,8 +80,17 @@ private Q_SLOTS:
             << kTtyS << Facts(kTtyS, true) << Found{kFtdi} << Status(kTtyS, {}, {}, false);
         QTest::newRow("ttyS with a UART: present")
             << kTtyS << Facts(kTtyS, true) << Found{kUart} << Status(kTtyS, {}, {}, true);
-        QTest::newRow("a plain file is no device") << "/srv/notes/ports.txt" << Facts("/srv/notes/ports.txt", false)
-                                                   << Found{} << Status("/srv/notes/ports.txt", {}, {}, false);
+        QTest::newRow("a plain file is there, but no terminal")
+            << "/srv/notes/ports.txt" << Facts("/srv/notes/ports.txt", false) << Found{}
+            << Status("/srv/notes/ports.txt", {}, {}, false, false, true);
+        QTest::newRow("a character device that is no terminal (/dev/null)")
+            << "/dev/null" << Facts("/dev/null", true, false, false) << Found{}
+            << Status("/dev/null", {}, {}, false, false, true);
+        QTest::newRow("a link to a device that is no terminal")
+            << "/srv/null-link" << Facts("/dev/null", true, false, false) << Found{}
+            << Status("/srv/null-link", "/dev/null", {}, false, false, true);
+        QTest::newRow("a terminal refused to this user counts as one")
+            << kPts << Facts(kPts, true, true, true) << Found{} << Status(kPts, {}, {}, true, true);
         QTest::newRow("present, refused to this user")
             << kUsb << Facts(kUsb, true, true) << Found{kFtdi} << Status(kUsb, {}, "FT232R USB UART", true, true);
     }
@@ -115,6 +131,38 @@ private Q_SLOTS:
         QVERIFY(!missing.characterDevice);
     }
 
+    // Which names answer as serial terminals, asked of the real devices.
+    void terminals_data()
+    {
+        QTest::addColumn<QString>("device");  // %1: a pseudo-terminal, %r: it without "/dev/"
+        QTest::addColumn<bool>("characterDevice");
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("pseudo-terminal") << "%1" << true << true;
+        QTest::newRow("pseudo-terminal named without /dev/") << "%r" << true << true;
+        QTest::newRow("/dev/null") << "/dev/null" << true << false;
+        QTest::newRow("/dev/zero") << "/dev/zero" << true << false;
+        QTest::newRow("null, without /dev/") << "null" << true << false;
+        QTest::newRow("/dev/tty, whichever terminal this is") << "/dev/tty" << true << false;
+        QTest::newRow("/dev/console") << "/dev/console" << true << false;
+        QTest::newRow("/dev/ptmx, which would make a new terminal") << "/dev/ptmx" << true << false;
+        QTest::newRow("a folder") << "/dev" << false << false;
+    }
+    void terminals()
+    {
+        QFETCH(QString, device);
+        QFETCH(bool, characterDevice);
+        QFETCH(bool, terminal);
+        Pty pty;
+        QVERIFY(pty.isOpen());
+        device.replace(QStringLiteral("%1"), pty.slavePath()).replace(QStringLiteral("%r"), pty.slavePath().mid(5));
+        if (!QFileInfo::exists(SystemLocation(device)))
+            QSKIP("no such device here");
+        const DeviceFacts facts = FactsOf(device);
+        QCOMPARE(facts.characterDevice, characterDevice);
+        QCOMPARE(facts.terminal, terminal);
+        QVERIFY(!facts.canonical.isEmpty());
+    }
+
     void listing()
     {
         const QList<PortStatus> statuses{
@@ -126,6 +174,17 @@ private Q_SLOTS:
         QCOMPARE(PortListing(statuses),
                  QStringLiteral("COM1  %1  FT232R USB UART\nCOM3  %2\nCOM25  %3\n").arg(kById, kPts, kUsb));
         QCOMPARE(PortListing({}), QString());
+    }
+
+    // Named entries that are not listed get a note that tells missing from no terminal.
+    void listingNotes()
+    {
+        PortStatus missing{4, kUsb, {}, {}, false, false, false, true};
+        PortStatus null{5, QStringLiteral("/dev/null"), {}, {}, false, false, true, true};
+        PortStatus present{6, kPts, {}, {}, true, false, false, true};
+        PortStatus fixed{7, kTtyS, {}, {}, false, false, false, false};
+        QCOMPARE(PortListingNotes({missing, null, present, fixed}),
+                 QStringLiteral("co2tool: COM4 %1: missing\nco2tool: COM5 /dev/null: not a serial terminal\n").arg(kUsb));
     }
 
     // Another program's lock comes back from Qt as PermissionError too; it

@@ -61,6 +61,13 @@ private Q_SLOTS:
                                                << "/dev/pts/7";
         QTest::newRow("COM2, empty") << 2 << ""
                                      << "/dev/ttyS1";
+        // Trimmed like the ports file's values.
+        QTest::newRow("COM3, blanks around") << 3 << " \t/dev/pts/7 \n"
+                                             << "/dev/pts/7";
+        QTest::newRow("COM2, only blanks: unset") << 2 << "  \t"
+                                                  << "/dev/ttyS1";
+        QTest::newRow("COM3, blanks inside stay") << 3 << " /dev/serial/by-path/my adapter "
+                                                  << "/dev/serial/by-path/my adapter";
 #endif
     }
 

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,11 +31,14 @@ struct Run {
 };
 
 // Runs co2tool to its end with `environment` (nothing of the test's own
-// environment but PATH and the library search path).
-Run RunTool(const QStringList& arguments, const QProcessEnvironment& environment)
+// environment but PATH and the library search path), its stdout into
+// `outFile` when one is named.
+Run RunTool(const QStringList& arguments, const QProcessEnvironment& environment, const QString& outFile = {})
 {
     QProcess tool;
     tool.setProcessEnvironment(environment);
+    if (!outFile.isEmpty())
+        tool.setStandardOutputFile(outFile);
     tool.start(qEnvironmentVariable("CO2TOOL"), arguments);
     Run run;
     if (!tool.waitForFinished(kWaitMs)) {
@@ -116,6 +120,7 @@ private Q_SLOTS:
         QTest::newRow("--log without a name") << QStringList{"--log="} << "--log";
         QTest::newRow("--scan-timeout alone") << QStringList{"--scan-timeout", "30"} << "--scan-timeout";
         QTest::newRow("--scan-timeout 0") << QStringList{"--scan", "--scan-timeout", "0"} << "--scan-timeout 0";
+        QTest::newRow("--poll with a line break after the number") << QStringList{"--poll", "100\n"} << "--poll 100\\n";
     }
 
     // Exit status 2, nothing on stdout, one line on stderr.
@@ -158,16 +163,17 @@ private Q_SLOTS:
     }
 
     // Each row maps some entries to pseudo-terminals (present), or to a
-    // device that is missing (not listed), through --port, the variable or
-    // the ports file. Lines the machine's own adapters add are only checked
-    // for naming a device that is there.
+    // device that is missing or no serial terminal (not listed, one note on
+    // stderr each), through --port, the variable or the ports file. Lines the
+    // machine's own adapters add are only checked for naming a device that
+    // is there.
     void listPorts_data()
     {
         QTest::addColumn<QStringList>("arguments");  // %1, %2: the two pseudo-terminals
         QTest::addColumn<QStringList>("variables");  // NAME=VALUE
         QTest::addColumn<QString>("file");           // the ports file; null: none
         QTest::addColumn<QStringList>("lines");      // expected, in order
-        QTest::addColumn<QStringList>("missing");    // entries that must not be listed
+        QTest::addColumn<QStringList>("notes");      // "COMn DEVICE: why", for entries that must not be listed
         QTest::newRow("--port") << QStringList{"--port", "COM3=%1", "--port", "COM25=%2"} << QStringList{} << QString()
                                 << QStringList{"COM3  %1", "COM25  %2"} << QStringList{};
         QTest::newRow("variable") << QStringList{} << QStringList{"CO2TOOL_COM7=%2"} << QString()
@@ -181,7 +187,21 @@ private Q_SLOTS:
         QTest::newRow("a mapping to a missing device is not listed")
             << QStringList{"--port", "COM4=/dev/co2tool-absent"} << QStringList{"CO2TOOL_COM5=/dev/co2tool-absent"}
             << "COM6=/dev/co2tool-absent\nCOM8=%1\n"
-            << QStringList{"COM8  %1"} << QStringList{"COM4", "COM5", "COM6"};
+            << QStringList{"COM8  %1"}
+            << QStringList{"COM4 /dev/co2tool-absent: missing", "COM5 /dev/co2tool-absent: missing",
+                           "COM6 /dev/co2tool-absent: missing"};
+        QTest::newRow("devices that are no serial terminals are not listed")
+            << QStringList{"--port", "COM1=/dev/null", "--port", "COM2=/dev/zero", "--port", "COM3=/dev/tty",
+                           "--port", "COM4=/dev/console", "--port", "COM5=/dev/ptmx", "--port", "COM6=/dev",
+                           "--port", "COM7=/etc/hostname", "--port", "COM9=%1"}
+            << QStringList{} << QString() << QStringList{"COM9  %1"}
+            << QStringList{"COM1 /dev/null: not a serial terminal",    "COM2 /dev/zero: not a serial terminal",
+                           "COM3 /dev/tty: not a serial terminal",     "COM4 /dev/console: not a serial terminal",
+                           "COM5 /dev/ptmx: not a serial terminal",    "COM6 /dev: not a serial terminal",
+                           "COM7 /etc/hostname: not a serial terminal"};
+        // As the serial port opens it: a name without a folder is one in /dev.
+        QTest::newRow("a name in /dev without its folder") << QStringList{"--port", "COM2=%r"} << QStringList{}
+                                                           << QString() << QStringList{"COM2  %r"} << QStringList{};
     }
 
     void listPorts()
@@ -190,12 +210,14 @@ private Q_SLOTS:
         QFETCH(QStringList, variables);
         QFETCH(QString, file);
         QFETCH(QStringList, lines);
-        QFETCH(QStringList, missing);
+        QFETCH(QStringList, notes);
         Pty first;
         Pty second;
         QVERIFY(first.isOpen() && second.isOpen());
         const auto fill = [&](QString text) {
-            return text.replace("%1", first.slavePath()).replace("%2", second.slavePath());
+            return text.replace("%1", first.slavePath())
+                .replace("%2", second.slavePath())
+                .replace("%r", first.slavePath().mid(int(std::strlen("/dev/"))));
         };
 
         QTemporaryDir config;
@@ -211,13 +233,21 @@ private Q_SLOTS:
 
         const Run run = RunTool(QStringList{QStringLiteral("--list-ports")} + filled, environment);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.err, QString());
+        QStringList noteLines;
+        for (const QString& note : notes)
+            noteLines << QStringLiteral("co2tool: ") + note + u'\n';
+        QCOMPARE(run.err, noteLines.join(QString()));
+        QStringList missing;
+        for (const QString& note : notes)
+            missing << note.section(u' ', 0, 0);
         QStringList listed = run.out.split(u'\n', Qt::SkipEmptyParts);
         static const QRegularExpression kLine(QStringLiteral("^COM([1-9]|1[0-9]|2[0-5])  (\\S+)(  \\S.*)?$"));
         for (const QString& line : listed) {
             const QRegularExpressionMatch match = kLine.match(line);
             QVERIFY2(match.hasMatch(), qPrintable(line));
-            QVERIFY2(QFileInfo::exists(match.captured(2)), qPrintable(line));
+            const QString device = match.captured(2);
+            QVERIFY2(QFileInfo::exists(device.startsWith(u'/') ? device : QStringLiteral("/dev/") + device),
+                     qPrintable(line));
             for (const QString& entry : missing)
                 QVERIFY2(!line.startsWith(entry + QStringLiteral("  ")), qPrintable(line));
         }
@@ -278,7 +308,7 @@ private Q_SLOTS:
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 21);
         QCOMPARE(lines.last(),
-                 QStringLiteral("summary sent=20 sound=%1 failed=%2 co2_min=400 co2_mean=400.0 co2_max=400")
+                 QStringLiteral("summary sent=20 sound=%1 failed=%2 co2_min=400 co2_mean=400.0 co2_max=400 lost=0")
                      .arg(ok)
                      .arg(badCrc));
         QFile file(record);
@@ -307,6 +337,9 @@ private Q_SLOTS:
         QTest::newRow("record in a missing folder")
             << QStringList{QStringLiteral("--poll"), QStringLiteral("100"), QStringLiteral("--log"),
                            QStringLiteral("/nonexistent-folder/r.csv")};
+        QTest::newRow("record with no room for its header")
+            << QStringList{QStringLiteral("--poll"), QStringLiteral("100"), QStringLiteral("--log"),
+                           QStringLiteral("/dev/full")};
     }
     void pollRefusesWhatItCannotDo()
     {
@@ -387,6 +420,83 @@ private Q_SLOTS:
         QCOMPARE(run.err.count(u'\n'), 1);
         QVERIFY2(run.err.startsWith(QStringLiteral("co2tool: ")), qPrintable(run.err));
         QVERIFY(sim.received().isEmpty());
+    }
+
+    // Standard output that takes nothing: one line on stderr with the
+    // system's reason and a status that is not 0.
+    void outputThatGoesNowhere_data()
+    {
+        QTest::addColumn<QStringList>("arguments");  // %1: the sim's device
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("--poll") << QStringList{"--poll", "50", "--count", "3", "--port", "COM1=%1"} << 3;
+        QTest::newRow("--poll until interrupted") << QStringList{"--poll", "50", "--port", "COM1=%1"} << 3;
+        QTest::newRow("--list-ports") << QStringList{"--list-ports", "--port", "COM1=%1"} << 1;
+        QTest::newRow("--help") << QStringList{"--help"} << 1;
+        QTest::newRow("--version") << QStringList{"--version"} << 1;
+    }
+    void outputThatGoesNowhere()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        arguments.replaceInStrings(QStringLiteral("%1"), sim.devicePath());
+        const Run run = RunTool(arguments, NoDisplay(config_.path()), QStringLiteral("/dev/full"));
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.err, QStringLiteral("co2tool: cannot write to standard output: No space left on device\n"));
+    }
+
+    // `co2tool --poll ... | head -1`: the pipe closes after the first line;
+    // the run says so and ends, status 3, rather than dying of SIGPIPE.
+    void pollIntoAClosedPipe()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QProcessEnvironment environment = NoDisplay(config_.path());
+        environment.insert(QStringLiteral("CO2TOOL"), qEnvironmentVariable("CO2TOOL"));
+        environment.insert(QStringLiteral("DEVICE"), sim.devicePath());
+        QProcess shell;
+        shell.setProcessEnvironment(environment);
+        shell.start(QStringLiteral("bash"),
+                    {QStringLiteral("-c"), QStringLiteral("\"$CO2TOOL\" --poll 50 --port COM1=\"$DEVICE\" | head -n 1; "
+                                                          "echo \"status ${PIPESTATUS[0]}\"")});
+        QVERIFY(shell.waitForFinished(kWaitMs));
+        const QStringList out = QString::fromLocal8Bit(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(out.size(), 2);
+        QVERIFY2(out[0].endsWith(QStringLiteral(" 400 ok")), qPrintable(out[0]));
+        QCOMPARE(out[1], QStringLiteral("status 3"));
+        QCOMPARE(QString::fromLocal8Bit(shell.readAllStandardError()),
+                 QStringLiteral("co2tool: cannot write to standard output: Broken pipe\n"));
+    }
+
+    // A FIFO as the ports file, with nobody writing to it: every mode goes
+    // on at once after one line naming it.
+    void fifoPortsFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");  // %1: the sim's device
+        QTest::addColumn<int>("outLines");
+        QTest::newRow("--list-ports") << QStringList{"--list-ports", "--port", "COM1=%1"} << -1;
+        QTest::newRow("--poll") << QStringList{"--poll", "50", "--count", "2", "--port", "COM1=%1"} << 3;
+    }
+    void fifoPortsFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, outLines);
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        arguments.replaceInStrings(QStringLiteral("%1"), sim.devicePath());
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const QString path = config.filePath(QStringLiteral("co2tool/ports"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const Run run = RunTool(arguments, NoDisplay(config.path()));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, path + QStringLiteral(": a FIFO, not a regular file, ignored\n"));
+        if (outLines >= 0)
+            QCOMPARE(run.out.count(u'\n'), outLines);
+        else
+            QVERIFY2(run.out.contains(QStringLiteral("COM1  ") + sim.devicePath()), qPrintable(run.out));
     }
 
     void permissionRefusedNamesTheRemedy()

@@ -145,6 +145,27 @@ private Q_SLOTS:
         QTest::newRow("--address 0") << QStringList{"--address", "0"} << number.arg("address", "0", "1", "250");
         QTest::newRow("--address 251") << QStringList{"--address", "251"} << number.arg("address", "251", "1", "250");
         QTest::newRow("--address +5") << QStringList{"--address", "+5"} << number.arg("address", "+5", "1", "250");
+        // Whole decimal numbers with nothing around them, the same for every numeric option.
+        QTest::newRow("--poll, a line break after") << QStringList{"--poll", "100\n"}
+                                                    << number.arg("poll", "100\\n", "50", "60000");
+        QTest::newRow("--count, a line break after")
+            << QStringList{"--poll", "100", "--count", "5\n"} << number.arg("count", "5\\n", "0", "999999999");
+        QTest::newRow("--com, a line break before") << QStringList{"--com", "\n1"} << number.arg("com", "\\n1", "1", "25");
+        QTest::newRow("--address, a blank after") << QStringList{"--address", "5 "} << number.arg("address", "5 ", "1", "250");
+        QTest::newRow("--address, a blank before") << QStringList{"--address", " 5"} << number.arg("address", " 5", "1", "250");
+        QTest::newRow("--poll, a tab after") << QStringList{"--poll", "100\t"} << number.arg("poll", "100\\t", "50", "60000");
+        QTest::newRow("--poll, CR LF after") << QStringList{"--poll", "100\r\n"}
+                                             << number.arg("poll", "100\\r\\n", "50", "60000");
+        QTest::newRow("--poll, a NUL-free control after") << QStringList{"--poll", "100\x01"}
+                                                          << number.arg("poll", "100\\x01", "50", "60000");
+        QTest::newRow("--poll empty") << QStringList{"--poll="} << number.arg("poll", "", "50", "60000");
+        QTest::newRow("--poll ten digits") << QStringList{"--poll", "0000000100"}
+                                           << number.arg("poll", "0000000100", "50", "60000");
+        QTest::newRow("--poll in fullwidth digits") << QStringList{"--poll", "１００"}
+                                                    << number.arg("poll", "１００", "50", "60000");
+        QTest::newRow("--poll hexadecimal") << QStringList{"--poll", "0x64"} << number.arg("poll", "0x64", "50", "60000");
+        QTest::newRow("--port, a line break in the value")
+            << QStringList{"--port", "COM1\n=/dev/x"} << port.arg("COM1\\n=/dev/x");
         QTest::newRow("--log without a name") << QStringList{"--log="} << "--log needs a file name";
         QTest::newRow("--scan-timeout 0") << QStringList{"--scan", "--scan-timeout", "0"}
                                           << number.arg("scan-timeout", "0", "1", "5000");

@@ -1,8 +1,11 @@
 // The window's faces on the real window: each control's text is drawn in its
 // own face, every character of it found there (none left to a fallback face),
-// and where the build made them, the faces are the ones built into the program.
+// and the faces are the ones built into the program. The committed CJK subset
+// holds every character of every text in the sources, the window's, its
+// messages' and its status line's alike.
 #include "support/window_fixture.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -15,6 +18,7 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -31,6 +35,65 @@ QString TextOf(const QWidget* w)
     return {};
 }
 
+// The contents of the string literals in C++ source text, comments and
+// character literals left out; a raw literal's body is taken whole.
+QString StringLiterals(const QString& source)
+{
+    QString texts;
+    const qsizetype n = source.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = source[i];
+        if (source.mid(i, 2) == u"//") {
+            i = source.indexOf(u'\n', i);
+            if (i < 0)
+                break;
+        } else if (source.mid(i, 2) == u"/*") {
+            i = source.indexOf(u"*/", i + 2);
+            if (i < 0)
+                break;
+            ++i;
+        } else if (c == u'R' && i + 1 < n && source[i + 1] == u'"') {
+            const qsizetype open = source.indexOf(u'(', i + 2);
+            const QString close = u')' + source.mid(i + 2, open - i - 2) + u'"';
+            const qsizetype end = source.indexOf(close, open);
+            texts += source.mid(open + 1, end - open - 1);
+            i = end + close.size() - 1;
+        } else if (c == u'"' || c == u'\'') {
+            qsizetype j = i + 1;
+            for (; j < n && source[j] != c; ++j) {
+                if (source[j] == u'\\')
+                    ++j;
+            }
+            if (c == u'"')
+                texts += source.mid(i + 1, j - i - 1);
+            i = j;
+        }
+    }
+    return texts;
+}
+
+// Every character (by code point) the window can show: printable ASCII, typed
+// into any box, and whatever the string literals of the sources hold.
+std::set<char32_t> TextCharacters(QString& scanned)
+{
+    std::set<char32_t> wanted;
+    for (char32_t c = 0x20; c < 0x7F; ++c)
+        wanted.insert(c);
+    QDirIterator files(QStringLiteral(CO2_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        scanned += file.fileName() + u'\n';
+        for (char32_t c : StringLiterals(QString::fromUtf8(file.readAll())).toUcs4()) {
+            if (c > 0x7F)
+                wanted.insert(c);
+        }
+    }
+    return wanted;
+}
+
 }  // namespace
 
 class TestFonts : public QObject {
@@ -42,6 +105,8 @@ private slots:
     void everyCharacterInItsFace();
     void builtInFaces_data();
     void builtInFaces();
+    void literalsFound();
+    void everySourceTextInTheFace();
 
 private:
     std::unique_ptr<WindowFixture> fixture_;
@@ -108,8 +173,7 @@ void TestFonts::builtInFaces()
     QFETCH(QString, family);
     QFETCH(QString, licence);
     QFETCH(QString, copyright);
-    if (!QFile::exists(resource))
-        QSKIP("the build had no subset of this face (no fontTools or no installed face)");
+    QVERIFY(QFile::exists(resource));
     QWidget* w = fixture_->window().findChild<QWidget*>(control);
     QVERIFY(w);
     QCOMPARE(QFontInfo(w->font()).family(), family);
@@ -119,6 +183,37 @@ void TestFonts::builtInFaces()
     const QByteArray notice = text.readAll();
     QVERIFY(notice.contains(copyright.toUtf8()));
     QVERIFY(notice.contains("Permission is hereby granted"));
+}
+
+// The scanner the coverage check stands on, on the forms the sources use.
+void TestFonts::literalsFound()
+{
+    const QString source = QStringLiteral("a = QStringLiteral(\"端口\"); // \"注\" 释\n"
+                                          "/* \"块\" */ b = u\"x\\\"引\"; c = '\"'; d = \"尾\";\n"
+                                          "e = R\"(\\s\"原\")\";");
+    QCOMPARE(StringLiterals(source), QStringLiteral("端口x\\\"引尾\\s\"原\""));
+}
+
+// A text added to the sources without re-cutting the face (scripts/fonts.sh)
+// would show that character in a fallback face, or as a box where none is installed.
+void TestFonts::everySourceTextInTheFace()
+{
+    QFile file(QStringLiteral(":/fonts/ui_cjk.otf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QRawFont face(file.readAll(), 12);
+    QVERIFY(face.isValid());
+    QString scanned;
+    const std::set<char32_t> wanted = TextCharacters(scanned);
+    QVERIFY2(scanned.contains(QStringLiteral("/src/ui/layout_table.cpp")), qPrintable(scanned));
+    QVERIFY(wanted.count(U'开') == 1);  // 开, of the port button
+    QStringList missing;
+    for (char32_t c : wanted) {
+        if (!face.supportsCharacter(c))
+            missing << QString::fromUcs4(&c, 1)
+                           + QStringLiteral(" (U+%1)").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
+    }
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(QStringLiteral("not in the committed face, run scripts/fonts.sh: ") + missing.join(u", ")));
 }
 
 QTEST_MAIN(TestFonts)

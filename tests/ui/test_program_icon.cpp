@@ -1,11 +1,16 @@
 // The program icon, drawn one size at a time, against an icon holding all
 // its sizes drawn up front: the same pixmap and actual size for every request,
-// in every mode, and on the real window.
+// in every mode, and on the real window. The icon files committed for the
+// package and the Windows program are what co2icons draws now.
 #include "support/window_fixture.h"
 #include "ui/pictures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QPixmap>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -30,6 +35,7 @@ private slots:
     void sameAsAllSizes();
     void sizes();
     void windowIcon();
+    void committedFiles();
 };
 
 void TestProgramIcon::sameAsAllSizes_data()
@@ -92,6 +98,38 @@ void TestProgramIcon::windowIcon()
     const QIcon icon = fixture.window().windowIcon();
     QCOMPARE(icon.availableSizes(), IconSizes());
     QCOMPARE(Pixels(icon.pixmap(QSize(16, 16))), IconImage(QSize(16, 16)));
+}
+
+// scripts/icons.sh writes them with co2icons; a change to the drawing without
+// a new run would ship the old icon.
+void TestProgramIcon::committedFiles()
+{
+    QTemporaryDir drawn;
+    QVERIFY(drawn.isValid());
+    QProcess tool;
+    tool.start(QStringLiteral(CO2ICONS), {drawn.path()});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QDir committed(QStringLiteral(CO2_ICON_DIR));
+    const QStringList files = QDir(drawn.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files, committed.entryList(QDir::Files, QDir::Name));
+    QCOMPARE(files.size(), IconSizes().size() + 1);  // a PNG a size, and the .ico
+    for (const QString& name : files) {
+        if (name.endsWith(u".png")) {
+            // Pixels, not bytes: another zlib may pack the same picture differently.
+            const QImage now(QDir(drawn.path()).filePath(name));
+            QVERIFY2(!now.isNull(), qPrintable(name));
+            const QImage then(committed.filePath(name));
+            QVERIFY2(now.convertToFormat(QImage::Format_ARGB32) == then.convertToFormat(QImage::Format_ARGB32),
+                     qPrintable(name + QStringLiteral(" differs: run scripts/icons.sh")));
+        } else {
+            QFile now(QDir(drawn.path()).filePath(name));
+            QFile then(committed.filePath(name));
+            QVERIFY(now.open(QIODevice::ReadOnly) && then.open(QIODevice::ReadOnly));
+            QVERIFY2(now.readAll() == then.readAll(),
+                     qPrintable(name + QStringLiteral(" differs: run scripts/icons.sh")));
+        }
+    }
 }
 
 QTEST_MAIN(TestProgramIcon)

@@ -6,12 +6,14 @@
 // CO2_TREND_PICTURE, so that docs/trend.png can be made under Xvfb:
 //   CO2_TREND_PICTURE=docs/trend.png QT_QPA_PLATFORM=xcb
 //     xvfb-run -s "-screen 0 1024x768x24 -dpi 96" build/tests/ui/test_trend_window picture
+#include "support/full_disk.h"
 #include "ui/trend_line.h"
 #include "ui/trend_window.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QImage>
@@ -25,6 +27,8 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -104,6 +108,8 @@ private slots:
     void saveData_data();
     void saveData();
     void saveToMissingFolder();
+    void saveOntoAFullDisk();
+    void saveOntoAFullDevice();
     void picture();
 };
 
@@ -428,9 +434,77 @@ void TestTrendWindow::saveToMissingFolder()
     AddEverySecond(w, {400});
     QTemporaryDir folder;
     const QString missing = folder.filePath(QStringLiteral("missing/trend"));
-    QVERIFY(!w.SaveImage(missing + ".png"));
-    QVERIFY(!w.SaveData(missing + ".csv"));
+    QString reason;
+    QVERIFY(!w.SaveImage(missing + ".png", &reason));
+    QVERIFY2(reason.contains(QStringLiteral("No such file or directory")), qPrintable(reason));
+    reason.clear();
+    QVERIFY(!w.SaveData(missing + ".csv", &reason));
+    QVERIFY2(reason.contains(QStringLiteral("No such file or directory")), qPrintable(reason));
     QVERIFY(!QFile::exists(missing + ".png") && !QFile::exists(missing + ".csv"));
+    QCOMPARE(SaveFailureText(missing + ".csv", reason), QStringLiteral("无法写入文件：%1.csv\n%2").arg(missing, reason));
+}
+
+// A device chosen as the file (here a node like /dev/full, made in a folder
+// of the test's own) is written into and stays a device: never replaced by a
+// file of its name.
+void TestTrendWindow::saveOntoAFullDevice()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("full"));
+    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        QSKIP("cannot make a device node here (needs root)");
+    TrendWindow w;
+    QVERIFY(ShowAndWait(w));
+    AddEverySecond(w, {400});
+    QString reason;
+    QVERIFY(!w.SaveData(path, &reason));
+    QCOMPARE(reason, QStringLiteral("No space left on device"));
+    reason.clear();
+    QVERIFY(!w.SaveImage(path, &reason));
+    QCOMPARE(reason, QStringLiteral("No space left on device"));
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QVERIFY(S_ISCHR(info.st_mode));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("full")});
+}
+
+// A full file system: both saves fail with the system's reason and leave
+// nothing behind, neither an empty file nor a temporary one; a file saved
+// there before stays as it was.
+void TestTrendWindow::saveOntoAFullDisk()
+{
+    FullDisk disk;
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.errorText()));
+    TrendWindow w;
+    QVERIFY(ShowAndWait(w));
+    for (int i = 0; i < 500; ++i)  // more readings than a page holds
+        w.AddReading(kStart.addSecs(i), 400 + i % 50);
+    const QString before = disk.filePath(QStringLiteral("before.csv"));
+    QVERIFY(w.SaveData(before));
+    const QByteArray saved = [&before] {
+        QFile file(before);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(disk.Fill());
+    QString reason;
+    QVERIFY(!w.SaveData(disk.filePath(QStringLiteral("trend.csv")), &reason));
+    QCOMPARE(reason, QStringLiteral("No space left on device"));
+    reason.clear();
+    QVERIFY(!w.SaveImage(disk.filePath(QStringLiteral("trend.png")), &reason));
+    QCOMPARE(reason, QStringLiteral("No space left on device"));
+    QVERIFY(!w.SaveData(before, &reason));
+    // Smaller than a write buffer: the failure comes only when it is flushed.
+    TrendWindow small;
+    small.AddReading(kStart, 400);
+    reason.clear();
+    QVERIFY(!small.SaveData(disk.filePath(QStringLiteral("small.csv")), &reason));
+    QCOMPARE(reason, QStringLiteral("No space left on device"));
+    QCOMPARE(disk.Names(), QStringList{QStringLiteral("before.csv")});
+    QFile file(before);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), saved);
 }
 
 // About a hundred drifting readings over ten minutes and the alarm limit: the

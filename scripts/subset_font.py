@@ -6,6 +6,8 @@
     subset_font.py --font DejaVuSansMono.ttf --latin-1
                    --family "Co2tool Traffic Mono" --output traffic.ttf
 
+scripts/fonts.sh runs it for the three faces that src/ui/fonts/ holds.
+
 The characters are printable ASCII (whatever is typed into a box), Latin-1
 with --latin-1, and every non-ASCII character of the string literals in
 SOURCE: the window's texts and all its messages. Outlines, hints, metrics and
@@ -85,6 +87,9 @@ def main():
     subsetter.populate(unicodes=characters(args.sources, args.latin1))
     subsetter.subset(font)
     rename(font, args.family)
+    # The original face's date stays: the same sources give the same file,
+    # so a subset re-cut without a new character shows no change.
+    font.recalcTimestamp = False
     font.save(args.output)
 
 
