@@ -6,6 +6,7 @@
 #include "serial/serial_control.h"
 
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QEventLoop>
 #include <QTextStream>
 #include <cmath>
@@ -55,6 +56,8 @@ int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextS
             err << kComplaint << problem << Qt::endl;
             return kScanCannotStart;
         }
+        CommissioningRecord* r = record.get();
+        r->OnFirstLoss([&err, r](const QString& reason) { err << kComplaint << r->LossLine(reason) << Qt::endl; });
     }
     SerialControl comm;
     if (!comm.setCommPort(options.comPort)) {
@@ -66,8 +69,17 @@ int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextS
     StopSignals stops;
     QObject::connect(&stops, &StopSignals::Raised, &scan, [&scan](int) { scan.Cancel(); });
     QObject::connect(&scan, &Scan::Finished, &loop, &QEventLoop::quit);
-    QObject::connect(&scan, &Scan::Listed, &scan,
-                     [&out](const ScanFinding& finding) { out << FindingLine(finding) << Qt::endl; });
+    bool outputFailed = false;
+    QObject::connect(&scan, &Scan::Listed, &scan, [&](const ScanFinding& finding) {
+        out << FindingLine(finding) << Qt::endl;
+        // Nobody takes the lines any more (a closed pipe, a full disk): said once, and the scan ends.
+        if (out.status() != QTextStream::Ok && !outputFailed) {
+            outputFailed = true;
+            const QString reason = out.device() ? out.device()->errorString() : QString();
+            err << kComplaint << QStringLiteral("cannot write to standard output: %1").arg(reason) << Qt::endl;
+            scan.Cancel();
+        }
+    });
     int lastBaud = 0;
     QObject::connect(&scan, &Scan::Stepped, &scan, [&](const Scan::Progress& p) {
         if (p.baud != lastBaud)
@@ -98,5 +110,7 @@ int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextS
                .arg(options.timeoutMs)
                .arg(scan.Found().size())
         << Qt::endl;
+    if (outputFailed || (record && record->Lost() > 0))
+        return kScanOutputLost;
     return scan.Found().empty() ? kScanNothingFound : kScanSomethingFound;
 }

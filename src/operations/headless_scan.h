@@ -15,6 +15,7 @@ struct HeadlessScanOptions {
 inline constexpr int kScanSomethingFound = 0;
 inline constexpr int kScanNothingFound = 1;
 inline constexpr int kScanCannotStart = 2;
+inline constexpr int kScanOutputLost = 3;
 
 // "<address> <baud> <co2 ppm or -> <verdict>", e.g. "3 19200 400 ok": one line
 // per device found, for grep and awk.
@@ -25,5 +26,8 @@ QString FindingLine(const ScanFinding& finding);
 // gives the response timeout. SIGINT or SIGTERM ends the scan at once.
 // Needs a QCoreApplication and no display. Returns kScanSomethingFound when a
 // device was listed, kScanNothingFound otherwise, kScanCannotStart (one line
-// on err) for a port that does not open or a record that cannot be opened.
+// on err) for a port that does not open or a record that cannot be opened,
+// and, as reading without a window does, kScanOutputLost when a row of the
+// record or a line on out could not be written (one line on err the first
+// time; a failed out ends the scan as a signal does).
 int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextStream& err);

@@ -45,7 +45,7 @@ const QList<OptionRow>& OptionRows()
          "Find the sensors on the port: at 9600 and 19200 baud, the address read at 250, then register 0 of "
          "addresses 1-247 unless one sensor answered it. Prints a line per device (address baud co2 verdict), the "
          "progress on stderr; with --log, a row 'found' per device. Exits 0 when something was found, 1 when "
-         "nothing was. The finder window: Ctrl+F."},
+         "nothing was, 3 when a line or row could not be written. The finder window: Ctrl+F."},
         {{"scan-timeout"}, "MS", "With --scan: the response timeout after each request, 1-5000 ms (default 30)."},
     };
     return rows;

@@ -398,6 +398,21 @@ private Q_SLOTS:
         QCOMPARE(rows.filter(QStringLiteral(",found,")).size(), lines.size());
     }
 
+    // A device found and its line not taken: said once among the progress,
+    // the scan ends there, status 3.
+    void scanIntoAFullStdout()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        const Run run = RunTool({QStringLiteral("--scan"), QStringLiteral("--port"), QStringLiteral("COM1=") + sim.devicePath()},
+                                NoDisplay(config_.path()), QStringLiteral("/dev/full"));
+        QCOMPARE(run.exitCode, 3);
+        const QStringList err = run.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(err.filter(QStringLiteral("co2tool: cannot write to standard output: No space left on device")).size(), 1);
+        QVERIFY2(err.last().startsWith(QStringLiteral("scan cancelled after ")), qPrintable(run.err));
+        QCOMPARE(sim.received().size(), 1);  // the address read found it; nothing after
+    }
+
     void scanRefusesWhatItCannotDo_data()
     {
         QTest::addColumn<QStringList>("arguments");
