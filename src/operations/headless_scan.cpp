@@ -43,7 +43,8 @@ QString FindingLine(const ScanFinding& finding)
     return QStringLiteral("%1 %2 %3 %4")
         .arg(finding.address)
         .arg(finding.baud)
-        .arg(finding.co2 ? QString::number(*finding.co2) : QStringLiteral("-"), framing::VerdictName(finding.judgement));
+        .arg(finding.co2 ? QString::number(*finding.co2) : QStringLiteral("-"),
+             framing::VerdictName(finding.judgement));
 }
 
 int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextStream& err)

@@ -7,9 +7,9 @@ class QTextStream;
 
 // The finder without a window: the options of one run.
 struct HeadlessScanOptions {
-    int comPort = 1;                         // the port number; the device is what SerialControl::DeviceName gives
-    int timeoutMs = kScanDefaultTimeoutMs;   // response timeout, from the request's last byte
-    QString recordPath;                      // the commissioning record; empty for none
+    int comPort = 1;                        // the port number; the device is what SerialControl::DeviceName gives
+    int timeoutMs = kScanDefaultTimeoutMs;  // response timeout, from the request's last byte
+    QString recordPath;                     // the commissioning record; empty for none
 };
 
 inline constexpr int kScanSomethingFound = 0;

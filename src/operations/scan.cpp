@@ -100,9 +100,8 @@ void Scan::Settle(const QByteArray& reply)
     const int baud = rates_[step.rate];
     if (const auto finding = FindingOf(step, baud, reply, judgement); finding && ListFinding(found_, *finding)) {
         if (record_) {
-            const RecordRow row{sentAt_,  device_,  request.kind,
-                                request.frame, reply, judgement,
-                                framing::DecodeRegisters(reply, u"0")};
+            const RecordRow row{
+                sentAt_, device_, request.kind, request.frame, reply, judgement, framing::DecodeRegisters(reply, u"0")};
             record_->Add(row, QStringLiteral("found"));
         }
         Q_EMIT Listed(*finding);

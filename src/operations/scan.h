@@ -27,9 +27,9 @@ public:
     // Where the scan stands after sending a request.
     struct Progress {
         int baud = 0;
-        int address = 0;  // 250 for the address read
-        int done = 0;     // requests sent so far, this one included
-        int total = 0;    // done plus the most still to come
+        int address = 0;    // 250 for the address read
+        int done = 0;       // requests sent so far, this one included
+        int total = 0;      // done plus the most still to come
         double msLeft = 0;  // the line's own limit for the rest
     };
 

@@ -173,8 +173,8 @@ void FinderWindow::OnStepped(const Scan::Progress& p)
 {
     bar->setRange(0, p.total);
     bar->setValue(p.done);
-    const QString where = p.address == framing::kConfigAddress ? QStringLiteral("250（读地址）")
-                                                               : QString::number(p.address);
+    const QString where =
+        p.address == framing::kConfigAddress ? QStringLiteral("250（读地址）") : QString::number(p.address);
     progress->setText(QStringLiteral("波特率 %1　地址 %2　第 %3 / %4 步　最多还需 %5 秒")
                           .arg(p.baud)
                           .arg(where)

@@ -76,8 +76,7 @@ private Q_SLOTS:
         QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
         QVERIFY(run.Run());
         QCOMPARE(run.scan.Ended(), std::optional(Scan::End::Completed));
-        QCOMPARE(run.scan.Found(),
-                 (std::vector<ScanFinding>{{3, 19200, 400, kSound}, {117, 19200, 400, kSound}}));
+        QCOMPARE(run.scan.Found(), (std::vector<ScanFinding>{{3, 19200, 400, kSound}, {117, 19200, 400, kSound}}));
         QCOMPARE(Asked(run.sim), Sweep() + Sweep());
         // Each shown when its reply came, not at the end.
         QCOMPARE(run.listedAtStep, (std::vector<std::size_t>{248 + 1 + 3, 248 + 1 + 117}));
@@ -114,7 +113,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("timeoutMs");
         const QList<int> none;
         QTest::newRow("bad CRC on every reply") << QStringList{"--address", "9", "--bad-crc-every", "1"} << none << 5;
-        QTest::newRow("noise before every reply") << QStringList{"--address", "9", "--noise-before", "A55A"} << none << 5;
+        QTest::newRow("noise before every reply")
+            << QStringList{"--address", "9", "--noise-before", "A55A"} << none << 5;
         QTest::newRow("every reply cut short") << QStringList{"--address", "9", "--cut-after", "4"} << none << 5;
         QTest::newRow("another function") << QStringList{"--address", "9", "--other-function-every", "1"} << none << 5;
         QTest::newRow("wrong byte count") << QStringList{"--address", "9", "--wrong-count-every", "1"} << none << 5;
@@ -124,8 +124,8 @@ private Q_SLOTS:
             << none << 5;
         // A sound reply with random bytes after it: the device is there; the
         // bytes are judged against the next address, and are nobody.
-        QTest::newRow("random bytes after every reply") << QStringList{"--address", "9", "--trailing", "300"}
-                                                        << QList<int>{9} << 30;
+        QTest::newRow("random bytes after every reply")
+            << QStringList{"--address", "9", "--trailing", "300"} << QList<int>{9} << 30;
         // The address read takes byte 0 for the device's address, whatever it says.
         QTest::newRow("every reply from another device")
             << QStringList{"--address", "9", "--other-device-every", "1"} << QList<int>{10} << 30;

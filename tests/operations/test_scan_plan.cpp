@@ -39,8 +39,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("address");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QByteArray>("frame");
-        QTest::newRow("250: the address read") << kConfig << int(RequestKind::AddressRead)
-                                               << Hex("FA 03 00 00 00 01 91 81");
+        QTest::newRow("250: the address read")
+            << kConfig << int(RequestKind::AddressRead) << Hex("FA 03 00 00 00 01 91 81");
         QTest::newRow("1: register 0") << 1 << int(RequestKind::RegisterRead) << Sealed("01 03 00 00 00 01");
         QTest::newRow("247: register 0") << 247 << int(RequestKind::RegisterRead) << Sealed("F7 03 00 00 00 01");
     }
@@ -64,22 +64,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("rates");
         QTest::addColumn<std::optional<ScanStep>>("next");
         const std::optional<ScanStep> none;
-        QTest::newRow("250 unanswered: the addresses") << ScanStep{0, kConfig} << false << 2
-                                                       << std::optional(ScanStep{0, 1});
-        QTest::newRow("250 sound: the next rate") << ScanStep{0, kConfig} << true << 2
-                                                  << std::optional(ScanStep{1, kConfig});
+        QTest::newRow("250 unanswered: the addresses")
+            << ScanStep{0, kConfig} << false << 2 << std::optional(ScanStep{0, 1});
+        QTest::newRow("250 sound: the next rate")
+            << ScanStep{0, kConfig} << true << 2 << std::optional(ScanStep{1, kConfig});
         QTest::newRow("250 sound at the last rate: done") << ScanStep{1, kConfig} << true << 2 << none;
         QTest::newRow("250 sound, one rate: done") << ScanStep{0, kConfig} << true << 1 << none;
-        QTest::newRow("250 unanswered at the last rate") << ScanStep{1, kConfig} << false << 2
-                                                         << std::optional(ScanStep{1, 1});
+        QTest::newRow("250 unanswered at the last rate")
+            << ScanStep{1, kConfig} << false << 2 << std::optional(ScanStep{1, 1});
         QTest::newRow("1 to 2") << ScanStep{0, 1} << false << 2 << std::optional(ScanStep{0, 2});
-        QTest::newRow("a sound reply does not end the addresses") << ScanStep{0, 5} << true << 2
-                                                                  << std::optional(ScanStep{0, 6});
+        QTest::newRow("a sound reply does not end the addresses")
+            << ScanStep{0, 5} << true << 2 << std::optional(ScanStep{0, 6});
         QTest::newRow("246 to 247") << ScanStep{0, 246} << false << 2 << std::optional(ScanStep{0, 247});
-        QTest::newRow("247: the next rate's 250") << ScanStep{0, 247} << false << 2
-                                                  << std::optional(ScanStep{1, kConfig});
-        QTest::newRow("247 sound: the next rate's 250 too") << ScanStep{0, 247} << true << 2
-                                                            << std::optional(ScanStep{1, kConfig});
+        QTest::newRow("247: the next rate's 250")
+            << ScanStep{0, 247} << false << 2 << std::optional(ScanStep{1, kConfig});
+        QTest::newRow("247 sound: the next rate's 250 too")
+            << ScanStep{0, 247} << true << 2 << std::optional(ScanStep{1, kConfig});
         QTest::newRow("247 at the last rate: done") << ScanStep{1, 247} << false << 2 << none;
     }
 
@@ -152,15 +152,15 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<ScanFinding>>("finding");
         const std::optional<ScanFinding> none;
         const Judgement sound{Verdict::Sound};
-        QTest::newRow("250: device 7 answers") << kConfig << Sealed("07 03 02 01 90")
-                                               << std::optional(ScanFinding{7, 9600, 400, sound});
+        QTest::newRow("250: device 7 answers")
+            << kConfig << Sealed("07 03 02 01 90") << std::optional(ScanFinding{7, 9600, 400, sound});
         QTest::newRow("250: the clash of 3 and 117") << kConfig << Hex("01 03 02 01 90 00 30") << none;
         QTest::newRow("250: an exception names its device")
             << kConfig << Sealed("05 83 04") << std::optional(ScanFinding{5, 9600, {}, {Verdict::Exception, 4}});
-        QTest::newRow("3 answers 1234 ppm") << 3 << Sealed("03 03 02 04 D2")
-                                            << std::optional(ScanFinding{3, 9600, 1234, sound});
-        QTest::newRow("3 refuses the read") << 3 << Sealed("03 83 02")
-                                            << std::optional(ScanFinding{3, 9600, {}, {Verdict::Exception, 2}});
+        QTest::newRow("3 answers 1234 ppm")
+            << 3 << Sealed("03 03 02 04 D2") << std::optional(ScanFinding{3, 9600, 1234, sound});
+        QTest::newRow("3 refuses the read")
+            << 3 << Sealed("03 83 02") << std::optional(ScanFinding{3, 9600, {}, {Verdict::Exception, 2}});
         QTest::newRow("nothing") << 3 << QByteArray() << none;
         QTest::newRow("bad CRC") << 3 << Hex("03 03 02 01 90 00 00") << none;
         QTest::newRow("cut short") << 3 << Hex("03 03 02 01") << none;
