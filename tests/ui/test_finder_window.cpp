@@ -106,6 +106,8 @@ private Q_SLOTS:
         FinderLink link(f.window());
         FinderWindow* finder = OpenWithCtrlF(f, link);
         QVERIFY(finder);
+        f.click(f.ui().cmdStopOnce);  // not polling: nor after the scan
+        QVERIFY(!f.context().Timer2.Enabled());
         finder->timeout->setValue(15);
         f.click(finder->start);
         QTRY_COMPARE_WITH_TIMEOUT(finder->devices->rowCount(), 1, WindowFixture::patience(30000));
@@ -123,6 +125,7 @@ private Q_SLOTS:
         QCOMPARE(f.sim().received().last(), Hex("03 03 00 00 00 08 45 EE"));
         QCOMPARE(f.ui().txtValue[0]->text(), QStringLiteral("400"));
         QCOMPARE(f.frontImage(), QStringLiteral("imgConnected"));
+        QVERIFY(!f.context().Timer2.Enabled());
     }
 
     // A port that does not open: said in the window, the main window as it was.
