@@ -230,9 +230,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     const BenchOptions options(argc, argv);
-    // The tool's main() sends its frames over the socket unless told
-    // otherwise; --mitshm 1 measures Qt's shared-memory images instead.
-    if (options.Int(QStringLiteral("--mitshm"), 0) == 0 && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+    // Qt's shared-memory images, as the tool uses them; --mitshm 0 sends the
+    // frames over the socket instead (QT_XCB_NO_MITSHM).
+    if (options.Int(QStringLiteral("--mitshm"), 1) == 0)
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {

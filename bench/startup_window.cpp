@@ -11,8 +11,6 @@
 int main(int argc, char* argv[])
 {
     const double mainMs = MonotonicMs();
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))  // the tool's default on X11
-        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     FirstFrame firstFrame(mainMs);
     DialogBoxes boxes;

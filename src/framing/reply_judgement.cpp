@@ -52,6 +52,24 @@ Verdict JudgeFrame(RequestKind kind, const Frame& request, ReplyShape shape, QBy
     return Verdict::Sound;
 }
 
+Verdict VerdictOf(RequestKind kind, const Frame& request, ReplyShape shape, QByteArrayView reply)
+{
+    const bool exceptionBit = reply.size() >= 2 && At(reply, 1) == (shape.function | kExceptionBit);
+    if (reply.isEmpty())
+        return Verdict::NoReply;
+    if (exceptionBit && HasFrame(reply, kExceptionReplyLength))
+        return FromDeviceAsked(request, reply) ? Verdict::Exception : Verdict::OtherDevice;
+    if (HasFrame(reply, shape.length))
+        return JudgeFrame(kind, request, shape, reply);
+    if (reply.size() > shape.length)
+        return Verdict::Noise;
+    if (exceptionBit && reply.size() == kExceptionReplyLength)
+        return Verdict::BadCrc;
+    if (reply.size() < shape.length)
+        return Verdict::CutShort;
+    return Verdict::BadCrc;
+}
+
 }  // namespace
 
 ReplyShape ShapeOf(RequestKind kind, const Frame& request)
@@ -73,23 +91,21 @@ bool ReplyComplete(ReplyShape shape, QByteArrayView bytes)
 Judgement JudgeReply(RequestKind kind, const Frame& request, QByteArrayView reply)
 {
     const ReplyShape shape = ShapeOf(kind, request);
-    const bool exceptionBit = reply.size() >= 2 && At(reply, 1) == (shape.function | kExceptionBit);
-    if (reply.isEmpty())
-        return {Verdict::NoReply};
-    if (exceptionBit && HasFrame(reply, kExceptionReplyLength)) {
-        if (!FromDeviceAsked(request, reply))
-            return {Verdict::OtherDevice};
-        return {Verdict::Exception, At(reply, 2)};
-    }
-    if (HasFrame(reply, shape.length))
-        return {JudgeFrame(kind, request, shape, reply)};
-    if (reply.size() > shape.length)
-        return {Verdict::Noise};
-    if (exceptionBit && reply.size() == kExceptionReplyLength)
-        return {Verdict::BadCrc};
-    if (reply.size() < shape.length)
-        return {Verdict::CutShort};
-    return {Verdict::BadCrc};
+    Judgement judgement{VerdictOf(kind, request, shape, reply)};
+    judgement.received = static_cast<int>(reply.size());
+    judgement.expected = shape.length;
+    if (!reply.isEmpty())
+        judgement.answeringAddress = At(reply, 0);
+    if (judgement.verdict == Verdict::Exception)
+        judgement.exceptionCode = At(reply, 2);
+    return judgement;
+}
+
+Judgement NoReplyAfter(int waitedMs)
+{
+    Judgement judgement{Verdict::NoReply};
+    judgement.waitedMs = waitedMs;
+    return judgement;
 }
 
 QString VerdictName(const Judgement& judgement)

@@ -45,11 +45,20 @@ enum class Verdict {
     Stray,       // bytes when no request had been sent
 };
 
+// The verdict with the facts that say what was wrong, so that whoever shows or
+// records it needs to look at the bytes no more.
 struct Judgement {
     Verdict verdict = Verdict::NoReply;
-    std::uint8_t exceptionCode = 0;  // with Verdict::Exception
+    std::uint8_t exceptionCode = 0;     // with Verdict::Exception
+    std::uint8_t answeringAddress = 0;  // byte 0 of what came; with Verdict::OtherDevice the device that answered
+    int received = 0;                   // the bytes that came
+    int expected = 0;                   // the length of the whole reply the request calls for
+    int waitedMs = 0;                   // with Verdict::NoReply: how long the line stayed silent, when known
     bool operator==(const Judgement&) const = default;
 };
+
+// Nothing came within waitedMs of the request.
+Judgement NoReplyAfter(int waitedMs);
 
 // A reply is sound when it has the length its request calls for, comes from the
 // device asked (any single device for a request to the configuration address

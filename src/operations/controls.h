@@ -49,4 +49,8 @@ struct Controls {
     QPlainTextEdit* txtState = nullptr;
     QLabel* lblErrCounter = nullptr;
     QLabel* lblCounter = nullptr;
+
+    // Under the layout: the status line, the verdict of the latest reply or
+    // port event in words.
+    QLabel* lblStatus = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "framing/entry_number.h"
 #include "operations/context.h"
 #include "operations/register_read.h"
+#include "operations/status_line.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,11 @@ void StartPolling(Context& c)
     }
     c.Timer2.setInterval(static_cast<int>(RoundHalfEven(*entry)));
     c.Timer2.setEnabled(true);
+    if (c.state.PortReady)
+        return;
+    // The ticks send nothing until the port is ready again: say so rather
+    // than leave the engineer waiting.
+    ShowStatus(c, PortEventOf(c, PortEvent::Kind::NotReady));
 }
 
 void StopPolling(Context& c) { c.Timer2.setEnabled(false); }

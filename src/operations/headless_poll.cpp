@@ -10,6 +10,7 @@
 #include "serial/serial_control.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QTextStream>
@@ -43,11 +44,17 @@ QString OptionsProblem(const HeadlessPollOptions& o)
         return QStringLiteral("address %1 is outside %2-%3").arg(o.address).arg(kPollMinAddress).arg(kPollMaxAddress);
     if (o.comPort < 1 || o.comPort > 255)
         return QStringLiteral("port COM%1 is outside COM1-COM255").arg(o.comPort);
+    if (o.timeoutMs < kMinReplyTimeoutMs || o.timeoutMs > kMaxReplyTimeoutMs)
+        return QStringLiteral("timeout %1 ms is outside %2-%3")
+            .arg(o.timeoutMs)
+            .arg(kMinReplyTimeoutMs)
+            .arg(kMaxReplyTimeoutMs);
     return {};
 }
 
-// One run: a tick sends the next request after concluding the last one as
-// no-reply if nothing came for it; a receive event concludes it with its judgement.
+// One run: a tick sends the next request after concluding the last one on
+// what has come of it; a receive event concludes it with its judgement, the
+// end of the timeout as no-reply.
 class Poll {
 public:
     Poll(const HeadlessPollOptions& o, SerialControl& comm, CommissioningRecord* record, QTextStream& out,
@@ -72,8 +79,7 @@ public:
         });
         loop_.exec();
         ticker_.stop();
-        if (waiting_)
-            Conclude({}, {framing::Verdict::NoReply});
+        ConcludeWhatCame();
         tally_.lost = record_ ? record_->Lost() : 0;
         out_ << SummaryLine(tally_) << Qt::endl;
         if (out_.status() != QTextStream::Ok && !outputFailed_)
@@ -89,8 +95,7 @@ private:
 
     void Tick()
     {
-        if (waiting_)
-            Conclude({}, {framing::Verdict::NoReply});
+        ConcludeWhatCame();
         if (Done()) {
             loop_.quit();
             return;
@@ -103,6 +108,7 @@ private:
     {
         ArmForReply(comm_, request_.kind, request_.frame);
         sentAt_ = QDateTime::currentDateTime();
+        sinceSent_.start();
         waiting_ = true;
         comm_.Output(framing::FrameBytes(request_.frame));
         if (record_)
@@ -118,6 +124,13 @@ private:
                 << Qt::endl;
             lost_ = true;
             loop_.quit();
+            return;
+        }
+        if (comm_.CommEvent() == SerialControl::comEventNoReply) {
+            if (waiting_)
+                Conclude({}, framing::NoReplyAfter(comm_.ReplyTimeoutMs()));
+            if (Done())
+                loop_.quit();
             return;
         }
         if (comm_.CommEvent() != SerialControl::comEvReceive)
@@ -137,6 +150,17 @@ private:
         if (stopping_ || !waiting_)
             loop_.quit();
         stopping_ = true;
+    }
+
+    // The request still waiting is judged on what has come of it before the
+    // next request's discard: a reply cut short is not lost as no-reply.
+    void ConcludeWhatCame()
+    {
+        if (!waiting_)
+            return;
+        const QByteArray reply = comm_.Input();
+        Conclude(reply, reply.isEmpty() ? framing::NoReplyAfter(static_cast<int>(sinceSent_.elapsed()))
+                                        : framing::JudgeReply(request_.kind, request_.frame, reply));
     }
 
     void Conclude(const QByteArray& reply, const framing::Judgement& judgement)
@@ -176,6 +200,7 @@ private:
     QTimer ticker_;
     StopSignals stops_;
     QDateTime sentAt_;
+    QElapsedTimer sinceSent_;
     bool waiting_ = false;
     bool stopping_ = false;
     bool lost_ = false;
@@ -194,10 +219,12 @@ int RunHeadlessPoll(const HeadlessPollOptions& options, QTextStream& out, QTextS
     SerialControl comm;
     comm.setCommPort(options.comPort);
     comm.setSettings(kSettings);
+    comm.setReplyTimeoutMs(options.timeoutMs);
     if (!comm.setPortOpen(true)) {
+        const SerialControl::OpenFailure failure = comm.LastOpenFailure();
         err << kComplaint
-            << QStringLiteral("cannot open the port COM%1 (%2)")
-                   .arg(QString::number(options.comPort), comm.DeviceName())
+            << QStringLiteral("cannot open the port COM%1 (%2: %3)")
+                   .arg(QString::number(options.comPort), failure.device, failure.reason)
             << Qt::endl;
         return kPollCannotStart;
     }

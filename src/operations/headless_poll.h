@@ -8,14 +8,19 @@ inline constexpr int kPollMinIntervalMs = 50;
 inline constexpr int kPollMaxIntervalMs = 60000;
 inline constexpr int kPollMinAddress = 1;
 inline constexpr int kPollMaxAddress = 250;
+// How long a reply may take to begin, in the window and without one.
+inline constexpr int kMinReplyTimeoutMs = 20;
+inline constexpr int kMaxReplyTimeoutMs = 10000;
+inline constexpr int kDefaultReplyTimeoutMs = 500;
 
 // Reading without a window: the options of one run.
 struct HeadlessPollOptions {
-    int intervalMs = 1000;  // 50-60000: a request every interval, each reply awaited at most this long
+    int intervalMs = 1000;  // 50-60000: a request every interval, each reply awaited at most this long or the timeout
     int count = 0;          // requests to send; 0: until SIGINT, SIGTERM or SIGHUP
     int comPort = 1;        // the port number; the device is what SerialControl::DeviceName gives for it
     int address = 1;        // device address, 1-250
     QString recordPath;     // the commissioning record; empty for none
+    int timeoutMs = kDefaultReplyTimeoutMs;  // 20-10000: a reply with no byte this long after its request is no-reply
 };
 
 inline constexpr int kPollAllSound = 0;

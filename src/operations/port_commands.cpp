@@ -2,6 +2,7 @@
 
 #include "framing/entry_number.h"
 #include "operations/context.h"
+#include "operations/status_line.h"
 #include "serial/serial_control.h"
 
 #include <QComboBox>
@@ -11,6 +12,26 @@
 namespace {
 const QString kOpenCaption = QStringLiteral("打开串口");
 const QString kCloseCaption = QStringLiteral("关闭串口");
+
+// Opens the port and says how it went: the status line, and the port list's
+// tooltip, which keeps the reason of a failed open until an open succeeds.
+// A failed open shows the link down.
+bool OpenPort(Context& c)
+{
+    SerialControl& comm = c.MSComm1;
+    if (comm.setPortOpen(true)) {
+        c.ui.Combo1->setToolTip({});
+        ShowStatus(c, PortEvent{PortEvent::Kind::Opened, comm.CommPort(), comm.OpenedDevice(), {}});
+        return true;
+    }
+    const SerialControl::OpenFailure failure = comm.LastOpenFailure();
+    const PortEvent failed{PortEvent::Kind::OpenFailed, comm.CommPort(), failure.device, failure.reason};
+    BringToFront(c.ui.imgNotConnected);
+    c.ui.Combo1->setToolTip(WordsOf(failed));
+    ShowStatus(c, failed);
+    return false;
+}
+
 }  // namespace
 
 QString SettingsString(int rate) { return QString::number(rate) + QStringLiteral(",N,8,1"); }
@@ -28,6 +49,8 @@ void PortSelection(Context& c)
         comm.setPortOpen(false);
     const int index = c.ui.Combo1->currentIndex();
     if (index == -1) {
+        // The port is closed by now: the lamp says so before the box waits.
+        BringToFront(c.ui.imgNotConnected);
         c.Show(QStringLiteral("请选择端口"));
         return;
     }
@@ -36,10 +59,9 @@ void PortSelection(Context& c)
     comm.setSettings(SettingsString(c.state.CommRate));
     if (comm.PortOpen())
         return;
-    // No message here (start-up and a list choice stay silent), but the link
-    // must not look good on a port that did not open.
-    if (!comm.setPortOpen(true))
-        BringToFront(c.ui.imgNotConnected);
+    // No message box here (start-up and a list choice stay silent), but the
+    // link must not look good on a port that did not open.
+    OpenPort(c);
     OpenOnComm(comm);
     c.state.PortReady = true;
 }
@@ -55,13 +77,21 @@ void PortButton(Context& c)
             comm.setSettings(SettingsString(c.state.CommRate));
         c.ui.cmdCom->setText(kCloseCaption);
         BringToFront(c.ui.imgConnected);
-        if (!open)
-            failed = !comm.setPortOpen(true);
+        if (!open) {
+            failed = !OpenPort(c);
+            // A port opened again (after a replug, say) polls again, as after
+            // a port selection.
+            if (!failed)
+                c.state.PortReady = true;
+        }
     } else {
         c.ui.cmdCom->setText(kOpenCaption);
         BringToFront(c.ui.imgNotConnected);
-        if (open)
+        if (open) {
             failed = !comm.setPortOpen(false);
+            if (!failed)
+                ShowStatus(c, PortEvent{PortEvent::Kind::Closed, comm.CommPort(), comm.OpenedDevice(), {}});
+        }
     }
     if (failed) {
         BringToFront(c.ui.imgNotConnected);

@@ -15,7 +15,8 @@ void OpenOnComm(SerialControl& comm);
 void PortSelection(Context& c);
 
 // The port button: brings caption and indicator into line with the port, and
-// opens or closes it when they already agree.
+// opens or closes it when they already agree. A port it opens is ready for
+// polling again.
 void PortButton(Context& c);
 
 // The baud list's choice: the rate of the next open.

@@ -4,6 +4,7 @@
 #include "framing/register_decoding.h"
 #include "framing/reply_judgement.h"
 #include "operations/context.h"
+#include "operations/status_line.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -65,19 +66,11 @@ void CountSoundReply(Context& c)
     c.ui.lblErrCounter->setText(QString::number(c.state.RecCount));
 }
 
-}  // namespace
-
-void ReplyHandler(Context& c)
+// What came after the last request, judged once: the boxes, the lamp, the
+// status line and the record all take this one judgement.
+void ShowReply(Context& c, const QByteArray& reply, const Judgement& judgement)
 {
-    // Only what arrives is a reply: the control's other events (line errors,
-    // overruns, the device lost) are not counted as received.
-    if (c.MSComm1.CommEvent() != SerialControl::comEvReceive)
-        return;
-
-    const QByteArray reply = c.MSComm1.Input();
-    c.MSComm1.setInBufferCount(0);
     c.ui.txtState->setPlainText(framing::ReplyText(reply));
-    const Judgement judgement = Judge(c.state, reply);
     const bool sound = judgement.verdict == Verdict::Sound;
     framing::RegisterDecoding decoding;
     if (sound && c.state.CmdType == CmdType::RegisterRead)
@@ -92,8 +85,44 @@ void ReplyHandler(Context& c)
         }
     }
     BringToFront(sound ? c.ui.imgConnected : c.ui.imgNotConnected);
+    ShowStatus(c, judgement);
     // Announced once the window shows it, so that keeping a record never
     // delays the display.
     if (c.state.Request)
         Q_EMIT c.traffic.ReplyJudged(*c.state.Request, reply, judgement, decoding);
+}
+
+}  // namespace
+
+void ReplyHandler(Context& c)
+{
+    // Only what arrives is a reply: the control's other events (line errors,
+    // overruns) are not counted as received. The two that end a wait or the
+    // link are shown.
+    SerialControl& comm = c.MSComm1;
+    switch (comm.CommEvent()) {
+    case SerialControl::comEvReceive: {
+        const QByteArray reply = comm.Input();
+        comm.setInBufferCount(0);
+        ShowReply(c, reply, Judge(c.state, reply));
+        return;
+    }
+    case SerialControl::comEventNoReply: ShowReply(c, {}, framing::NoReplyAfter(comm.ReplyTimeoutMs())); return;
+    case SerialControl::comEventDeviceLost:
+        BringToFront(c.ui.imgNotConnected);
+        ShowStatus(c, PortEvent{PortEvent::Kind::Lost, comm.CommPort(), comm.OpenedDevice(), {}});
+        return;
+    default: return;
+    }
+}
+
+void ConcludeAwaitedReply(Context& c)
+{
+    SerialControl& comm = c.MSComm1;
+    // A request that found the port closed was never written: nothing to judge.
+    if (!comm.ReplyAwaited() || !comm.PortOpen() || !c.state.SinceWritten.isValid())
+        return;
+    const QByteArray reply = comm.Input();
+    const auto waitedMs = static_cast<int>(c.state.SinceWritten.elapsed());
+    ShowReply(c, reply, reply.isEmpty() ? framing::NoReplyAfter(waitedMs) : Judge(c.state, reply));
 }

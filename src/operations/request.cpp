@@ -2,6 +2,8 @@
 
 #include "framing/hex_text.h"
 #include "operations/context.h"
+#include "operations/reply_handler.h"
+#include "operations/status_line.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -64,6 +66,7 @@ void ShowRequest(Context& c, const Frame& frame)
 void Write(Context& c, const Frame& frame)
 {
     c.MSComm1.Output(framing::FrameBytes(frame));
+    c.state.SinceWritten.start();
     Q_EMIT c.traffic.RequestSent(*c.state.Request);
 }
 
@@ -73,12 +76,17 @@ void SendRequest(Context& c, RequestKind kind, const Frame& frame)
 {
     const KindRules rules = RulesOf(kind);
     SerialControl& comm = c.MSComm1;
+    // Whatever came of the last request is judged before this one's discard.
+    ConcludeAwaitedReply(c);
+    c.state.SinceWritten.invalidate();
     c.state.CmdText.clear();
     c.ui.txtState->clear();
     if (rules.isRead) {
         if (!comm.PortOpen()) {
-            c.Show(kPortClosedMessage);
+            // The lamp and the status line say it before the box waits for its OK.
             BringToFront(c.ui.imgNotConnected);
+            ShowStatus(c, PortEventOf(c, PortEvent::Kind::NotOpen));
+            c.Show(kPortClosedMessage);
             c.state.PortReady = false;
             return;
         }
@@ -102,6 +110,7 @@ void SendRequest(Context& c, RequestKind kind, const Frame& frame)
         Write(c, frame);
     } else {
         BringToFront(c.ui.imgNotConnected);
+        ShowStatus(c, PortEventOf(c, PortEvent::Kind::NotOpen));
     }
 }
 

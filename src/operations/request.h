@@ -6,8 +6,9 @@ struct Context;
 class SerialControl;
 
 // Prepares and sends one request, in the order every command keeps:
+// - a reply still awaited is judged on what has come of it;
 // - the last request's text and the last reply are cleared;
-// - a register read reports a closed port (message, link down, no more polling)
+// - a register read reports a closed port (link down, then message; no more polling)
 //   and ends there; otherwise it shows the request in flight;
 // - the kind of request is set for the reply handler, waiting input is
 //   discarded with receive events off, the CRC kept, the reply length handed

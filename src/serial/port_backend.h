@@ -37,6 +37,16 @@ public:
     virtual void DiscardInput() = 0;
     virtual void DiscardOutput() = 0;
 
+    // Where the driver can (a POSIX terminal's read minimum), Readable comes
+    // only once `count` bytes wait rather than at every byte; 1 is every byte
+    // again, as after Open. Reading and BytesWaiting are not affected. False
+    // where the backend cannot; then every byte is reported as it comes.
+    virtual bool SetWakeCount(int count)
+    {
+        Q_UNUSED(count);
+        return false;
+    }
+
 Q_SIGNALS:
     // New bytes wait.
     void Readable();

@@ -1,16 +1,13 @@
 #include "serial/serial_control.h"
 
 #include "framing/reply_judgement.h"
-#include "serial/line_driver.h"
-#include "serial/open_refusal.h"
+#include "serial/port_backend.h"
 #include "serial/port_names.h"
-#include "serial/read_pause.h"
 #include "serial/reply_wakeup.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
-#include <QSerialPort>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,24 +15,12 @@
 #include <optional>
 #include <utility>
 
-#ifdef Q_OS_UNIX
-#include <poll.h>
-#endif
-
 namespace {
 
 // The receive buffer holds at most this much. A flood beyond it (garbage on the
 // line while nobody reads) drops the further bytes and raises comEventRxOver once;
 // the episode ends when Input or a discard makes room again.
 constexpr qsizetype kReceiveBufferCap = 64 * 1024;
-
-// QSerialPort reports EAGAIN as a ResourceError: a full output queue during
-// flush, or a read woken without data (after which it stops reading). On a device
-// that is still there such an error is passed over and reading re-armed. A
-// ReadError on a live device is passed over this many times in a row without a
-// byte read in between; then the device counts as lost, so that a driver that
-// keeps failing cannot make the port spin.
-constexpr int kTransientErrorLimit = 100;
 
 // A frame ends after 3.5 characters of silence (10 bits each at 8N1). USB
 // adapters hand bytes over in chunks, up to their latency timer apart (16 ms
@@ -46,14 +31,6 @@ constexpr int kTransientErrorLimit = 100;
 constexpr double kFrameGapCharacters = 3.5;
 constexpr int kBitsPerCharacter = 10;
 constexpr int kAdapterLatencyMs = 20;
-
-// While a reply's rest is on its way the port is not watched; it is watched
-// again this many characters before the rest can be whole.
-constexpr int kResumeCharacters = 2;
-
-// A reply that has not begun this long after its request is waited for byte by
-// byte, so that a request left unanswered leaves no timer running.
-constexpr int kReplyStartMs = 200;
 
 constexpr int kDefaultReplyTimeoutMs = 500;
 
@@ -77,51 +54,113 @@ std::optional<qint32> BaudOf(const QString& settings)
     return baud;
 }
 
-// The event an error of the open port raises; 0 for none. Open failures are
-// answered by setPortOpen's result, not by an event.
-int EventOfError(QSerialPort::SerialPortError error)
-{
-    switch (error) {
-    case QSerialPort::ReadError:      // a read that failed or returned nothing
-    case QSerialPort::ResourceError:  // the device was removed, or EAGAIN (see OnError)
-        return SerialControl::comEventDeviceLost;
-    case QSerialPort::WriteError:
-    case QSerialPort::UnsupportedOperationError:
-    case QSerialPort::UnknownError: return SerialControl::comEventIoError;
-    default: return 0;
-    }
-}
-
-// Whether the open device has hung up or vanished.
-bool DeviceGone(const QSerialPort& port)
-{
-#ifdef Q_OS_UNIX
-    pollfd p{int(port.handle()), POLLIN, 0};
-    const int ready = ::poll(&p, 1, 0);
-    return ready < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-#else
-    Q_UNUSED(port);
-    return true;
-#endif
-}
-
 }  // namespace
 
 struct SerialControl::Impl {
-    explicit Impl(SerialControl* owner) : q(owner)
+    explicit Impl(SerialControl* owner) : q(owner), port(MakePortBackend())
     {
-        QObject::connect(&port, &QSerialPort::readyRead, q, [this] { OnReadyRead(); });
-        QObject::connect(&port, &QSerialPort::errorOccurred, q, [this](QSerialPort::SerialPortError e) { OnError(e); });
-        watch.setSingleShot(true);
-        watch.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&watch, &QTimer::timeout, q, [this] { OnWatch(); });
-        resume.setSingleShot(true);
-        resume.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&resume, &QTimer::timeout, q, [this] { Resume(); });
+        QObject::connect(port.get(), &PortBackend::Readable, q, [this] { OnReadable(); });
+        QObject::connect(port.get(), &PortBackend::Vanished, q, [this] {
+            Closed();
+            Enqueue(comEventDeviceLost);
+        });
+        QObject::connect(port.get(), &PortBackend::LineError, q, [this] { Enqueue(comEventIoError); });
+        silence.setSingleShot(true);
+        silence.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&silence, &QTimer::timeout, q, [this] { OnSilence(); });
         noReply.setSingleShot(true);
         noReply.setTimerType(Qt::PreciseTimer);
         QObject::connect(&noReply, &QTimer::timeout, q, [this] { OnNoReply(); });
         clock.start();
+    }
+
+    void OnReadable()
+    {
+        // Below the threshold nothing is raised: a reply trickling in byte by
+        // byte then costs no queued event per byte. (Setting the threshold
+        // raises the event itself when enough bytes already wait.)
+        if (!Pull())
+            return;
+        lastArrivalMs = clock.elapsed();
+        lookedAt = rx.size();
+        if (RestAwaited()) {
+            UpdateWakeCount();
+            WatchSilence();
+        } else if (ReceiveDue()) {
+            Enqueue(comEvReceive);
+        }
+    }
+
+    // While a reply is awaited the driver reports it readable only once enough
+    // of it is in (ReplyWakeCount), where it can: a reply arriving byte by byte
+    // then costs two wake-ups instead of one a byte. Bytes it holds meanwhile
+    // are seen by BytesWaiting, and by the looks of the silence watch.
+    void UpdateWakeCount()
+    {
+        const bool batch = awaiting && batching && rThreshold > 0 && !silent;
+        port->SetWakeCount(batch ? ReplyWakeCount(*awaiting, rx.size()) : 1);
+    }
+
+    // A fresh reply awaited: its first look comes once a reply begun at once
+    // could be whole and silent, for one that stops short of the first wake
+    // count and so never wakes the control.
+    void StartAwaiting()
+    {
+        batching = true;
+        silent = false;
+        lookedAt = rx.size();
+        lastArrivalMs = clock.elapsed();
+        UpdateWakeCount();
+        silence.start(FirstLookMs(SilenceMs(), LineMs(awaiting->length, baud)));
+    }
+
+    // An awaited reply of which part is in, not yet whole nor ended by the silence.
+    bool RestAwaited() const
+    {
+        return awaiting && rThreshold > 0 && !silent && !framing::ReplyComplete(*awaiting, rx);
+    }
+
+    // Brought forward when the bytes in could end sooner, never pushed back:
+    // when it runs out it looks at how long the line has really been quiet.
+    void WatchSilence()
+    {
+        const int neededMs = SilenceAfter(rx.size());
+        if (!silence.isActive() || silence.remainingTime() > neededMs)
+            silence.start(neededMs);
+    }
+
+    // The driver may hold bytes it has not reported, so the silence is told by
+    // the count of every byte in standing still: a look that finds more starts
+    // the wait again.
+    void OnSilence()
+    {
+        if (!RestAwaited())
+            return;
+        const qsizetype arrived = rx.size() + port->BytesWaiting();
+        if (arrived == 0) {
+            // Not begun by the first look: from here every byte wakes the
+            // control, and the first one starts the watch.
+            batching = false;
+            UpdateWakeCount();
+            return;
+        }
+        if (arrived != lookedAt) {
+            lookedAt = arrived;
+            lastArrivalMs = clock.elapsed();
+        }
+        const qint64 quietMs = clock.elapsed() - lastArrivalMs;
+        const int neededMs = SilenceAfter(arrived);
+        if (quietMs < neededMs) {
+            silence.start(int(neededMs - quietMs));
+            return;
+        }
+        silent = true;
+        // Bytes the driver still holds come with the next Readable, which
+        // raises the event now that the line is silent.
+        const bool held = port->BytesWaiting() > 0;
+        UpdateWakeCount();
+        if (!held)
+            Enqueue(comEvReceive);
     }
 
     // The reply's time is up. Not a byte of it: the wait ends with its own
@@ -129,11 +168,15 @@ struct SerialControl::Impl {
     // silence rule.
     void OnNoReply()
     {
-        if (!awaiting || !port.isOpen() || Arrived() > 0)
+        if (!awaiting || !port->IsOpen())
             return;
+        if (!rx.isEmpty() || port->BytesWaiting() > 0) {
+            WatchSilence();
+            return;
+        }
         awaiting.reset();
-        watch.stop();
-        Unbatch();
+        silence.stop();
+        UpdateWakeCount();
         noReplyDue = true;
         Enqueue(comEventNoReply);
     }
@@ -142,117 +185,7 @@ struct SerialControl::Impl {
     // now when that has passed (a request not yet sent restarts it, see Output).
     void StartReplyTimeout()
     {
-        const qint64 now = clock.elapsed();
-        noReply.start(int(std::max(requestEndMs - now, qint64(0)) + replyTimeoutMs));
-    }
-
-    void OnReadyRead()
-    {
-        transientErrors = 0;
-        // Below the threshold nothing is raised: a reply trickling in byte by
-        // byte then costs no queued event per byte. (Setting the threshold
-        // raises the event itself when enough bytes already wait.)
-        if (!Pull())
-            return;
-        if (awaiting && rThreshold > 0 && !silent && !framing::ReplyComplete(*awaiting, rx)) {
-            // Not whole yet: wait for more, or for the silence.
-            if (batching) {
-                const int rest = ReplyWakeCount(*awaiting, rx.size());
-                SetWakeCount(rest);
-                // The rest cannot come faster than the line carries it.
-                if (rx.size() < awaiting->length && rest > kResumeCharacters) {
-                    pause.Pause(port);
-                    resume.start(LineMs(rest - kResumeCharacters, baud));
-                }
-            }
-            Watch(SilenceAfter(rx.size()));
-        } else if (ReceiveDue()) {
-            Enqueue(comEvReceive);
-        }
-    }
-
-    // While a reply is awaited. The driver may hold bytes it has not reported
-    // (see batching), so the silence is told by its count standing still over
-    // a whole SilenceMs: each look that finds more bytes starts the wait again.
-    void OnWatch()
-    {
-        if (!awaiting || !port.isOpen())
-            return;
-        const qsizetype arrived = Arrived();
-        if (arrived != watched) {
-            Watch(SilenceAfter(arrived));
-            return;
-        }
-        if (arrived == 0) {
-            waitedMs += watch.interval();
-            if (waitedMs < kReplyStartMs)
-                watch.start(SilenceMs());
-            else
-                Unbatch();
-            return;
-        }
-        silent = true;
-        // With the read minimum back, QSerialPort reads what the driver holds
-        // at once, and the receive event follows that read.
-        const bool held = DriverInputCount(port.handle()) > 0;
-        Unbatch();
-        if (!held)
-            Enqueue(comEvReceive);
-    }
-
-    void Watch(int ms)
-    {
-        watched = Arrived();
-        watch.start(ms);
-    }
-
-    // Every byte since the reply was awaited or the last discard, read or not.
-    qsizetype Arrived() const
-    {
-        if (!port.isOpen())
-            return rx.size();
-        return rx.size() + port.bytesAvailable() + DriverInputCount(port.handle());
-    }
-
-    // While a reply is awaited the driver wakes the tool only once enough of it
-    // is in (ReplyWakeCount): a reply arriving byte by byte then costs two
-    // wake-ups instead of one a byte. Needs a read minimum the driver honours.
-    void Batch()
-    {
-        Resume();
-        batching = port.isOpen() && rThreshold > 0 && restingWakeCount >= 0;
-        if (!batching) {
-            watch.stop();  // byte by byte: the silence is watched from the first byte
-            return;
-        }
-        SetWakeCount(ReplyWakeCount(*awaiting, rx.size() + port.bytesAvailable()));
-        waitedMs = 0;
-        Watch(FirstLookMs(SilenceMs(), LineMs(awaiting->length, baud)));
-    }
-
-    void Resume()
-    {
-        resume.stop();
-        pause.Resume();
-    }
-
-    // Every byte wakes the tool again, as outside a reply.
-    void Unbatch()
-    {
-        Resume();
-        batching = false;
-        if (restingWakeCount >= 0)
-            SetWakeCount(restingWakeCount);
-    }
-
-    void SetWakeCount(int count)
-    {
-        if (count == wakeCount || !port.isOpen())
-            return;
-        if (SetReadMinimum(port.handle(), count))
-            wakeCount = count;
-        else
-            batching = false;
+        noReply.start(int(std::max(requestEndMs - clock.elapsed(), qint64(0)) + replyTimeoutMs));
     }
 
     int FrameGapMs() const
@@ -268,87 +201,30 @@ struct SerialControl::Impl {
         return awaiting && arrived >= awaiting->length ? FrameGapMs() : SilenceMs();
     }
 
-    // Moves what QSerialPort has read into the receive buffer, up to its cap.
+    // Moves what the backend has read into the receive buffer, up to its cap.
     bool Pull()
     {
-        if (!port.isOpen())
-            return false;
-        // Exactly what QSerialPort holds: readAll() would grow its result by
-        // 16 KiB to look for more, an allocation and a heap trim per reply.
-        const qint64 buffered = port.bytesAvailable();
-        if (buffered <= 0)
-            return false;
-        const QByteArray data = port.read(buffered);
-        if (data.isEmpty())
-            return false;
-        const qsizetype room = kReceiveBufferCap - rx.size();
-        rx.append(data.left(room));
-        if (data.size() > room && !overflowed) {
-            overflowed = true;
-            Enqueue(comEventRxOver);
-        }
-        return true;
-    }
-
-    void OnError(QSerialPort::SerialPortError error)
-    {
-        if (opening)
-            return;
-        const int event = EventOfError(error);
-        if (event == comEventDeviceLost) {
-            // QSerialPort keeps its read notifier armed after a ReadError and
-            // reports it again at once, forever; the close below ends that. It runs
-            // queued because closing from inside QSerialPort's own notification is
-            // not safe; the flag swallows the repeats until then.
-            if (lossPending || !port.isOpen())
-                return;
-            if (!DeviceGone(port)) {
-                if (error == QSerialPort::ResourceError) {
-                    port.clearError();
-                    port.setReadBufferSize(port.readBufferSize());  // restarts reading
-                    return;
-                }
-                if (++transientErrors < kTransientErrorLimit) {
-                    port.clearError();
-                    return;
-                }
+        bool pulled = false;
+        QByteArray data;
+        do {
+            data = port->Read(kReceiveBufferCap);
+            pulled = pulled || !data.isEmpty();
+            const qsizetype room = kReceiveBufferCap - rx.size();
+            rx.append(data.left(room));
+            if (data.size() > room && !overflowed) {
+                overflowed = true;
+                Enqueue(comEventRxOver);
             }
-            lossPending = true;
-            const quint64 generation = openGeneration;
-            QMetaObject::invokeMethod(
-                q,
-                [this, generation] {
-                    lossPending = false;
-                    if (generation != openGeneration || !port.isOpen())
-                        return;
-                    Close();
-                    Enqueue(comEventDeviceLost);
-                },
-                Qt::QueuedConnection);
-            return;
-        }
-        if (error == QSerialPort::WriteError) {
-            writeFailed = true;
-            // A write that keeps failing would be retried by QSerialPort on every
-            // write notification; dropping the pending output stops that.
-            if (port.isOpen())
-                port.clear(QSerialPort::Output);
-        }
-        if (event != 0)
-            Enqueue(event);
+        } while (data.size() == kReceiveBufferCap);  // a flood: the rest is dropped too
+        return pulled;
     }
 
-    void Close()
+    // The port closed, by a call or because its device vanished.
+    void Closed()
     {
-        resume.stop();
         noReply.stop();
-        replyAwaited = noReplyDue = false;
-        pause.Forget();
-        port.close();  // puts back the terminal settings it found at the open
-        port.clearError();
         awaiting.reset();
-        batching = false;
-        wakeCount = restingWakeCount = -1;
+        replyAwaited = noReplyDue = false;
         Discarded();
     }
 
@@ -356,22 +232,12 @@ struct SerialControl::Impl {
     // after part of it. Otherwise once RThreshold bytes wait.
     bool ReceiveDue()
     {
-        if (rThreshold <= 0 || !port.isOpen())
+        if (rThreshold <= 0 || !port->IsOpen())
             return false;
-        if (awaiting) {
-            Pull();
+        Pull();
+        if (awaiting)
             return !rx.isEmpty() && (silent || framing::ReplyComplete(*awaiting, rx));
-        }
-        return Waiting() >= rThreshold;
-    }
-
-    qsizetype Waiting() const
-    {
-        if (!port.isOpen())
-            return rx.size();
-        // Bytes below the raised read minimum wait in the driver.
-        const qsizetype held = wakeCount > restingWakeCount ? DriverInputCount(port.handle()) : 0;
-        return rx.size() + port.bytesAvailable() + held;
+        return rx.size() >= rThreshold;
     }
 
     void Discarded()
@@ -379,17 +245,15 @@ struct SerialControl::Impl {
         rx.clear();
         overflowed = false;
         silent = false;
-        if (awaiting && batching)
-            Batch();  // the reply is counted afresh
-        else
-            watch.stop();
+        silence.stop();
+        if (awaiting)
+            StartAwaiting();  // the reply is counted afresh
     }
 
     // Events are delivered from the event loop, never from inside a setter or a
-    // QSerialPort signal: a command that sets RThreshold runs to its end before its
-    // receive event, the handler may reopen or close the port, and QSerialPort
-    // does not report readyRead again while its own readyRead is still being
-    // handled (a modal box in the handler would otherwise miss the bytes).
+    // backend signal: a command that sets RThreshold runs to its end before its
+    // receive event, and the handler may reopen or close the port, or open a
+    // modal box while more bytes arrive.
     void Enqueue(int event)
     {
         if (event == comEvReceive && queue.contains(comEvReceive))
@@ -434,9 +298,9 @@ struct SerialControl::Impl {
                 // after it goes by RThreshold.
                 awaiting.reset();
                 silent = false;
-                watch.stop();
+                silence.stop();
                 noReply.stop();
-                Unbatch();
+                UpdateWakeCount();
             }
             if (event == comEvReceive || event == comEventNoReply)
                 replyAwaited = false;
@@ -452,7 +316,7 @@ struct SerialControl::Impl {
     }
 
     SerialControl* q;
-    QSerialPort port;
+    std::unique_ptr<PortBackend> port;
     int commPort = 1;
     QString settings = QStringLiteral("9600,N,8,1");
     qint32 baud = 9600;
@@ -461,34 +325,25 @@ struct SerialControl::Impl {
     int sThreshold = 0;
     int rThreshold = 0;
     int commEvent = 0;
-    int transientErrors = 0;
     QByteArray rx;
     QList<int> queue;
     std::optional<framing::ReplyShape> awaiting;
-    QTimer watch;
-    QTimer resume;  // ends the pause of the port's read watch
+    QTimer silence;  // the quiet that ends a partial reply
     QTimer noReply;  // the awaited reply's time to begin
     QElapsedTimer clock;
-    qint64 requestEndMs = 0;  // on clock: when the last Output has left the line
+    qint64 lastArrivalMs = 0;  // on clock: when the count of bytes in last grew
+    qsizetype lookedAt = 0;    // that count, read or held by the driver
+    qint64 requestEndMs = 0;   // on clock: when the last Output has left the line
     int replyTimeoutMs = kDefaultReplyTimeoutMs;
-    bool replyAwaited = false;
-    bool noReplyDue = false;  // a comEventNoReply queued for the current wait
     QString openedDevice;
     OpenFailure openFailure;
-    ReadPause pause;
-    qsizetype watched = 0;  // Arrived() when the watch was started
-    int waitedMs = 0;       // for the reply's first byte
     bool silent = false;
-    bool batching = false;
-    int restingWakeCount = -1;  // the read minimum found at the open; -1: none to raise
-    int wakeCount = -1;         // the read minimum now set
-    quint64 openGeneration = 0;
+    bool batching = false;  // the awaited reply wakes the control by ReplyWakeCount
+    bool replyAwaited = false;
+    bool noReplyDue = false;  // a comEventNoReply queued for the current wait
     bool overflowed = false;
-    bool opening = false;
-    bool lossPending = false;
     bool pumpScheduled = false;
     bool delivering = false;
-    bool writeFailed = false;
 };
 
 SerialControl::SerialControl(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this)) {}
@@ -496,7 +351,7 @@ SerialControl::SerialControl(QObject* parent) : QObject(parent), d(std::make_uni
 SerialControl::~SerialControl()
 {
     // Closing the port on the way out must not reach the half-destroyed state.
-    QObject::disconnect(&d->port, nullptr, this, nullptr);
+    QObject::disconnect(d->port.get(), nullptr, this, nullptr);
 }
 
 int SerialControl::CommPort() const { return d->commPort; }
@@ -521,38 +376,27 @@ bool SerialControl::setSettings(const QString& settings)
     return true;
 }
 
-bool SerialControl::PortOpen() const { return d->port.isOpen(); }
+bool SerialControl::PortOpen() const { return d->port->IsOpen(); }
 
 bool SerialControl::setPortOpen(bool open)
 {
     if (!open) {
-        if (d->port.isOpen())
-            d->Close();
+        if (d->port->IsOpen()) {
+            d->port->Close();
+            d->Closed();
+        }
         return true;
     }
-    if (d->port.isOpen())
+    if (d->port->IsOpen())
         return true;  // already open: stays as it is, settings included
     const QString device = DeviceName();
-    d->port.setPortName(device);
-    d->port.setBaudRate(d->baud);
-    d->port.setDataBits(QSerialPort::Data8);
-    d->port.setParity(QSerialPort::NoParity);
-    d->port.setStopBits(QSerialPort::OneStop);
-    d->port.setFlowControl(QSerialPort::NoFlowControl);
-    d->opening = true;
-    const bool opened = d->port.open(QIODevice::ReadWrite);
-    d->opening = false;
-    if (!opened) {
-        ReportRefusedOpen(device, d->port.error());
-        d->openFailure = {device, RefusalReason(device, d->port.error(), d->port.errorString())};
-        d->port.clearError();
+    QString reason;
+    if (!d->port->Open(device, d->baud, reason)) {
+        d->openFailure = {device, reason};
         return false;
     }
     d->openedDevice = device;
     d->openFailure = {};
-    ++d->openGeneration;
-    d->transientErrors = 0;
-    d->restingWakeCount = d->wakeCount = ReadMinimum(d->port.handle());
     d->Discarded();
     return true;
 }
@@ -562,26 +406,27 @@ void SerialControl::setInputMode(int mode) { d->inputMode = mode; }
 int SerialControl::InputLen() const { return d->inputLen; }
 void SerialControl::setInputLen(int len) { d->inputLen = len; }
 
-int SerialControl::InBufferCount() const { return static_cast<int>(d->Waiting()); }
+int SerialControl::InBufferCount() const
+{
+    // What waits beyond the receive buffer's room will be dropped, not received.
+    const qsizetype room = kReceiveBufferCap - d->rx.size();
+    return static_cast<int>(d->rx.size() + std::min<qint64>(d->port->BytesWaiting(), room));
+}
 
 void SerialControl::setInBufferCount(int count)
 {
     if (count != 0)
         return;  // only a discard is meaningful
-    if (d->port.isOpen()) {
-        // Flushes the driver's queue too, then drops whatever QSerialPort had read already.
-        d->port.clear(QSerialPort::Input);
-        d->port.skip(d->port.bytesAvailable());
-    }
+    d->port->DiscardInput();
     d->Discarded();
 }
 
-int SerialControl::OutBufferCount() const { return d->port.isOpen() ? static_cast<int>(d->port.bytesToWrite()) : 0; }
+int SerialControl::OutBufferCount() const { return static_cast<int>(d->port->BytesToWrite()); }
 
 void SerialControl::setOutBufferCount(int count)
 {
-    if (count == 0 && d->port.isOpen())
-        d->port.clear(QSerialPort::Output);
+    if (count == 0)
+        d->port->DiscardOutput();
 }
 
 int SerialControl::SThreshold() const { return d->sThreshold; }
@@ -599,16 +444,12 @@ void SerialControl::setRThreshold(int threshold)
 
 bool SerialControl::Output(const QByteArray& bytes)
 {
-    if (!d->port.isOpen())
+    if (!d->port->IsOpen())
         return false;
-    d->writeFailed = false;
     d->requestEndMs = d->clock.elapsed() + LineMs(int(bytes.size()), d->baud);
-    if (d->replyAwaited && d->awaiting)
+    if (d->awaiting)
         d->StartReplyTimeout();
-    const bool accepted = d->port.write(bytes) == bytes.size();
-    // Hands the bytes to the driver now rather than at the next write notification.
-    d->port.flush();
-    return accepted && !d->writeFailed;
+    return d->port->Write(bytes);
 }
 
 QByteArray SerialControl::Input()
@@ -622,24 +463,15 @@ QByteArray SerialControl::Input()
 void SerialControl::AwaitReply(framing::ReplyShape shape)
 {
     d->awaiting = shape;
-    d->silent = false;
     d->replyAwaited = true;
     d->noReplyDue = false;
     d->StartReplyTimeout();
-    d->Batch();
+    d->StartAwaiting();
 }
 
 int SerialControl::SilenceMs() const { return d->SilenceMs(); }
 
 int SerialControl::FrameGapMs() const { return d->FrameGapMs(); }
-
-int SerialControl::CommEvent() const { return d->commEvent; }
-
-QString SerialControl::DeviceName() const { return PortDeviceName(d->commPort); }
-
-QString SerialControl::OpenedDevice() const { return d->openedDevice; }
-
-SerialControl::OpenFailure SerialControl::LastOpenFailure() const { return d->openFailure; }
 
 int SerialControl::ReplyTimeoutMs() const { return d->replyTimeoutMs; }
 
@@ -650,3 +482,11 @@ void SerialControl::setReplyTimeoutMs(int ms)
 }
 
 bool SerialControl::ReplyAwaited() const { return d->replyAwaited; }
+
+int SerialControl::CommEvent() const { return d->commEvent; }
+
+QString SerialControl::DeviceName() const { return PortDeviceName(d->commPort); }
+
+QString SerialControl::OpenedDevice() const { return d->openedDevice; }
+
+SerialControl::OpenFailure SerialControl::LastOpenFailure() const { return d->openFailure; }

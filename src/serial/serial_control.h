@@ -6,11 +6,9 @@
 #include <QString>
 #include <memory>
 
-class QSerialPort;
-
 // The serial communications control the tool drives: the members of the old
-// control and their effects, on top of QSerialPort. Properties are a getter
-// named like the member and a setter "set" + member.
+// control and their effects, on the platform's port backend. Properties are a
+// getter named like the member and a setter "set" + member.
 class SerialControl : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "operations/scan_plan.h"
 #include "serial/port_assignment.h"
 #include "ui/whole_number.h"
+#include "ui/status_line.h"
 
 #include <QCommandLineParser>
 
@@ -39,6 +40,10 @@ const QList<OptionRow>& OptionRows()
         {{"count"}, "N", "With --poll: stop after N readings; 0 (the default) reads until interrupted."},
         {{"com"}, "N", "The COM entry --poll reads from and --scan scans, 1-25 (default 1)."},
         {{"address"}, "A", "The sensor's device address, 1-250 (default 1)."},
+        {{"timeout"},
+         "MS",
+         "A reply that has not begun MS milliseconds (20-10000, default 500) after its request counts as no "
+         "reply, in the window and with --poll."},
         {{"trend"}, {}, "Open the trend window."},
         {{"scan"},
          {},
@@ -67,6 +72,7 @@ constexpr std::array kNumbers{
     NumberRow{"address", kPollMinAddress, kPollMaxAddress, [](CommandLineOptions& o, int v) { o.address = v; }},
     NumberRow{"scan-timeout", kScanMinTimeoutMs, kScanMaxTimeoutMs,
               [](CommandLineOptions& o, int v) { o.scanTimeoutMs = v; }},
+    NumberRow{"timeout", kMinReplyTimeoutMs, kMaxReplyTimeoutMs, [](CommandLineOptions& o, int v) { o.timeoutMs = v; }},
 };
 
 // The switches that choose what the run does, strongest first.
@@ -101,6 +107,8 @@ QString ScanProblem(const QCommandLineParser& parser, const CommandLineOptions& 
         return QStringLiteral("--scan-timeout goes with --scan");
     if (scan && (options.pollIntervalMs || parser.isSet(QStringLiteral("trend"))))
         return QStringLiteral("--scan goes without --poll and --trend");
+    if (scan && parser.isSet(QStringLiteral("timeout")))
+        return QStringLiteral("--scan has a timeout of its own: --scan-timeout");
     return {};
 }
 
@@ -161,7 +169,7 @@ QString CommandLineHelp()
     // Qt names the program after the application object, which a run that
     // only prints has none of.
     const QString text = parser.helpText();
-    return QStringLiteral("Usage: co2tool [options]\n") + text.section(u'\n', 1);
+    return QStringLiteral("Usage: co2tool [options]\n") + text.section(u'\n', 1) + StatusLineHelp();
 }
 
 QStringList ArgumentList(int argc, const char* const* argv)

@@ -1,4 +1,6 @@
 #pragma once
+#include "operations/headless_poll.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,7 @@ struct CommandLineOptions {
     int pollCount = 0;                  // --count N with --poll; 0: until interrupted
     int pollPort = 1;                   // --com N, 1-25: the COM entry --poll reads from
     int address = 1;                    // --address A, 1-250: the sensor's device address
+    int timeoutMs = kDefaultReplyTimeoutMs;  // --timeout MS, 20-10000: a reply not begun by then is no-reply
     bool trend = false;                 // --trend: open the trend window
     int scanTimeoutMs = 30;             // --scan-timeout MS, 1-5000: the finder's response timeout
 

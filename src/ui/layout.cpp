@@ -4,6 +4,7 @@
 #include "ui/layout_table.h"
 #include "ui/line_shape.h"
 #include "ui/pictures.h"
+#include "ui/status_line.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -355,7 +356,9 @@ Controls BuildLayout(QWidget& frmMain)
     const Finder finder(widgets);
     SetPictures(finder);
     SetFocusOrder(finder);
-    return Collect(frmMain, finder);
+    Controls controls = Collect(frmMain, finder);
+    controls.lblStatus = AddStatusLine(frmMain);
+    return controls;
 }
 
 void CentreOnScreen(QWidget& frmMain)

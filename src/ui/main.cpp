@@ -11,6 +11,7 @@
 #include "ui/layout.h"
 #include "ui/main_window.h"
 #include "ui/record_losses.h"
+#include "ui/no_display.h"
 #include "ui/translations.h"
 #include "ui/trend_link.h"
 
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -43,17 +45,14 @@ int Fail(const QString& line)
 
 int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
 {
-    // On X11, Qt's shared-memory backing store waits for a round trip to the
-    // server before every paint; a poll repaints a few small boxes, which go
-    // over the socket in less time than that wait. Only the xcb platform
-    // reads it, and a user's own setting stays.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+    std::optional<NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
+    noDisplay.reset();
     InstallQtChinese(app);
     DialogBoxes boxes;
     MainWindow frmMain(boxes);
     boxes.setParent(&frmMain);
+    frmMain.MSComm1().setReplyTimeoutMs(options.timeoutMs);
     // After the window: the request still unanswered at the end is written as no-reply.
     std::unique_ptr<TrafficRecord> record;
     if (!options.logFile.isEmpty()) {
@@ -78,8 +77,8 @@ int RunPoll(int argc, char* argv[], const CommandLineOptions& options)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const HeadlessPollOptions poll{*options.pollIntervalMs, options.pollCount, options.pollPort, options.address,
-                                   options.logFile};
+    const HeadlessPollOptions poll{*options.pollIntervalMs, options.pollCount, options.pollPort,
+                                   options.address,         options.logFile,   options.timeoutMs};
     return RunHeadlessPoll(poll, out, err);
 }
 

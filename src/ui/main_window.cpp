@@ -6,11 +6,14 @@
 #include "operations/register_read.h"
 #include "operations/reply_handler.h"
 #include "operations/port_commands.h"
+#include "operations/shut_down.h"
 #include "ui/chosen_entry.h"
 #include "ui/layout.h"
 #include "ui/startup.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPushButton>
 
 MainWindow::MainWindow(MessageBoxes& boxes, QWidget* parent)
@@ -42,3 +45,13 @@ void MainWindow::Wire()
 }
 
 void MainWindow::Load() { StartUp(context_); }
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    ShutDown(context_);
+    // The trend window would otherwise keep the application running, polling
+    // stopped but the record and the process left open. Queued: the close
+    // finishes before the application closes its other windows.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}

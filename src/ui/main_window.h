@@ -11,7 +11,7 @@ class MessageBoxes;
 
 // frmMain: the one window. It owns the controls, the shared state, the serial
 // control and the poll timer, wires each event to its handler, and runs
-// start-up (Load) before it is first shown.
+// start-up (Load) before it is first shown. Closing it ends the program.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +23,10 @@ public:
     PollTimer& Timer2() { return timer_; }
     Context& context() { return context_; }
     Traffic& traffic() { return traffic_; }
+
+protected:
+    // Closing the window ends the program, whatever other window is open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Wire();

@@ -152,6 +152,57 @@ private Q_SLOTS:
         QCOMPARE(judgement.exceptionCode, exceptionCode);
     }
 
+    // The facts that the status line's words are made of, beside the verdict.
+    void facts_data()
+    {
+        QTest::addColumn<RequestKind>("kind");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("received");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("address");
+        const auto row = [](const char* name, RequestKind kind, const Frame& request, const QByteArray& reply,
+                            int received, int expected, int address) {
+            QTest::newRow(name) << kind << Echo(request) << reply << received << expected << address;
+        };
+        using K = RequestKind;
+        row("read: cut one short", K::RegisterRead, kDefaultRead, kDefaultReply.left(20), 20, 21, 1);
+        row("read: one byte", K::RegisterRead, kDefaultRead, Hex("01"), 1, 21, 1);
+        row("read of 3: cut", K::RegisterRead, kThreeRegisters, Hex("01 03 06 27"), 4, 11, 1);
+        row("write: six of the echo", K::ParameterWrite, kWrite, Echo(kWrite).left(6), 6, 8, 250);
+        row("address read: stray bytes", K::AddressRead, kAddressRead, Hex("A5 5A"), 2, 7, 0xA5);
+        row("read: another device", K::RegisterRead, kDefaultRead,
+            Sealed("07 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00"), 21, 21, 7);
+        row("read: exception from another device", K::RegisterRead, kDefaultRead, Sealed("02 83 02"), 5, 21, 2);
+        row("change: from the new address", K::AddressChange, kAddressChange, Sealed("05 06 0B 00 00 05"), 8, 8, 5);
+        row("read: nothing", K::RegisterRead, kDefaultRead, QByteArray(), 0, 21, 0);
+    }
+    void facts()
+    {
+        QFETCH(RequestKind, kind);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        QFETCH(int, received);
+        QFETCH(int, expected);
+        QFETCH(int, address);
+        Frame frame{};
+        std::copy(request.begin(), request.end(), frame.begin());
+        const Judgement judgement = JudgeReply(kind, frame, reply);
+        QCOMPARE(judgement.received, received);
+        QCOMPARE(judgement.expected, expected);
+        QCOMPARE(judgement.answeringAddress, address);
+        QCOMPARE(judgement.waitedMs, 0);
+    }
+
+    void noReplyAfter()
+    {
+        const Judgement judgement = NoReplyAfter(500);
+        QCOMPARE(judgement.verdict, Verdict::NoReply);
+        QCOMPARE(judgement.waitedMs, 500);
+        QCOMPARE(judgement.received, 0);
+        QCOMPARE(VerdictName(judgement), QStringLiteral("no-reply"));
+    }
+
     // When the serial control may hand the bytes over at once; otherwise it
     // waits for the silence after them.
     void completeness_data()

@@ -1,5 +1,5 @@
 // Reading without a window in a process of its own, for the tests that
-// signal or kill it: headless_poll_process INTERVAL COUNT [RECORD]; COM1.
+// signal or kill it: headless_poll_process INTERVAL COUNT [RECORD [TIMEOUT]]; COM1.
 #include "operations/headless_poll.h"
 
 #include <QCoreApplication>
@@ -17,6 +17,8 @@ int main(int argc, char* argv[])
     options.count = args[2].toInt();
     if (args.size() > 3)
         options.recordPath = args[3];
+    if (args.size() > 4)
+        options.timeoutMs = args[4].toInt();
     QTextStream out(stdout);
     QTextStream err(stderr);
     return RunHeadlessPoll(options, out, err);

@@ -439,7 +439,7 @@ private Q_SLOTS:
     // Sixteen requests through the window's buttons to a sim that spoils every
     // third reply's CRC, leaves every fourth request unanswered and answers
     // every fifth with an exception (no reply wins; a bad CRC spoils the
-    // exception too). The last request is still unanswered when the record ends.
+    // exception too). A request left unanswered gets its row at its timeout.
     void windowTrafficWithFaults()
     {
         struct Step {
@@ -482,9 +482,10 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(f.sim().received().size(), n, 5000);
             if (QByteArray(step.outcome) != "no-reply")
                 ++replies;
-            QTRY_COMPARE_WITH_TIMEOUT(judged.size(), replies, 5000);
+            // A request left unanswered is judged too, at the end of its timeout.
+            QTRY_COMPARE_WITH_TIMEOUT(judged.size(), n, 5000);
         }
-        QCOMPARE(ReadRecordCsv(path).rows.size(), int(std::size(steps)));  // the last one still waits
+        QCOMPARE(ReadRecordCsv(path).rows.size(), int(std::size(steps)) + 1);  // the last one too, at its timeout
         record.reset();
         const QDateTime end = QDateTime::currentDateTime().addMSecs(1);
 

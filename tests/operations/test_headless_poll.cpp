@@ -106,14 +106,15 @@ void ComparePrintedToRows(const QStringList& printed, const QList<QStringList>& 
 // The poll in a process of its own on COM1, without a display.
 class PollProcess {
 public:
-    PollProcess(const QString& device, int intervalMs, const QString& record)
+    PollProcess(const QString& device, int intervalMs, const QString& record, int timeoutMs = kDefaultReplyTimeoutMs)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QString::fromLatin1(name));
         env.insert(S("CO2TOOL_COM1"), device);
         process.setProcessEnvironment(env);
-        process.start(qEnvironmentVariable("CO2TOOL_POLL_PROCESS"), {QString::number(intervalMs), S("0"), record});
+        process.start(qEnvironmentVariable("CO2TOOL_POLL_PROCESS"),
+                      {QString::number(intervalMs), S("0"), record, QString::number(timeoutMs)});
     }
     ~PollProcess()
     {
@@ -205,6 +206,33 @@ private Q_SLOTS:
         QCOMPARE(run.lines.size(), count + 1);
         ComparePrintedToRows(run.lines.mid(0, count), rows);
         QCOMPARE(SummaryFigures(run.lines.last()), FiguresOf(rows));
+    }
+
+    // At 50 ms, every third reply cut after 10 bytes and late enough that the
+    // next tick comes before its silence has ended: the tick judges what has
+    // come, so the record holds it as cut-short with its bytes.
+    void cutRepliesJudgedAtTheTick()
+    {
+        SimProcess sim({S("--cut-after"), S("10"), S("--cut-every"), S("3"), S("--turnaround"), S("30")});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        const Run run = RunInProcess({50, 30, 1, 1, path});
+        qunsetenv("CO2TOOL_COM1");
+        QCOMPARE(run.status, kPollSomeNotSound);
+        const QList<QStringList> rows = ReadRecordCsv(path).rows.mid(1);
+        QCOMPARE(rows.size(), 30);
+        const Outcomes outcomes = Counted(rows);
+        qInfo("%d ok, %d cut-short, %d no-reply", outcomes.value(S("ok")), outcomes.value(S("cut-short")),
+              outcomes.value(S("no-reply")));
+        QVERIFY(outcomes.value(S("no-reply")) <= 3);  // a loaded machine may make a reply miss its tick
+        QVERIFY(outcomes.value(S("cut-short")) >= 7);
+        for (const QStringList& row : rows) {
+            if (row.value(kOutcomeColumn) == u"cut-short")
+                QCOMPARE(row.value(kReplyColumn), S("01 03 10 01 90 00 00 27 10 FF"));
+        }
+        ComparePrintedToRows(run.lines.mid(0, 30), rows);
     }
 
     // The sensor's line goes away mid-run: one line on err, the summary, status 1.
@@ -347,14 +375,14 @@ private Q_SLOTS:
         QCOMPARE(SummaryFigures(printed.last()), FiguresOf(rows));
     }
 
-    // A request nobody answers holds the end for its interval; a second signal does not wait.
+    // A request nobody answers holds the end for its timeout; a second signal does not wait.
     void secondSignalEndsAtOnce()
     {
         SimProcess sim({S("--no-reply-every"), S("1")});
         QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
         QTemporaryDir dir;
         const QString path = dir.filePath(S("record.csv"));
-        PollProcess poll(sim.devicePath(), 60000, path);
+        PollProcess poll(sim.devicePath(), 60000, path, kMaxReplyTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(sim.received().size(), 1, 10000);
         poll.Signal(SIGTERM);
         QVERIFY(!poll.process.waitForFinished(500));

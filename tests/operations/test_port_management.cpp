@@ -188,9 +188,13 @@ private Q_SLOTS:
         WindowFixture f;
         const Controls& ui = f.ui();
         ui.Combo1->setCurrentIndex(-1);
+        QString frontAtBox;
+        f.boxes().whileOpen = [&] { frontAtBox = f.frontImage(); };
+        QCOMPARE(f.frontImage(), QStringLiteral("imgConnected"));
         Q_EMIT ui.Combo1->activated(-1);
         QVERIFY(!f.comm().PortOpen());
         QCOMPARE(f.boxes().texts(), QStringList{QStringLiteral("请选择端口")});
+        QCOMPARE(frontAtBox, QStringLiteral("imgNotConnected"));  // the port was closed before the box
         QCOMPARE(f.comm().CommPort(), 1);
     }
 

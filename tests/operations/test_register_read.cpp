@@ -188,13 +188,19 @@ private Q_SLOTS:
         ui.txtCommand->setPlainText(QStringLiteral("previous"));
         ui.txtState->setPlainText(QStringLiteral("last reply"));
         f.boxes().boxes.clear();
-        // The message comes first; the link goes down once it is closed.
+        // The link goes down and the status line says why before the box
+        // waits for its OK: the lamp never contradicts the box.
         BringToFront(ui.imgConnected);
         QString frontWhileOpen;
-        f.boxes().whileOpen = [&] { frontWhileOpen = f.frontImage(); };
+        QString statusWhileOpen;
+        f.boxes().whileOpen = [&] {
+            frontWhileOpen = f.frontImage();
+            statusWhileOpen = ui.lblStatus->text();
+        };
         f.click(ui.comDoOnce);
         QCOMPARE(f.boxes().texts(), QStringList{kPortClosed});
-        QCOMPARE(frontWhileOpen, QStringLiteral("imgConnected"));
+        QCOMPARE(frontWhileOpen, QStringLiteral("imgNotConnected"));
+        QVERIFY2(statusWhileOpen.startsWith(QStringLiteral("串口未打开 COM1")), qPrintable(statusWhileOpen));
         QCOMPARE(f.frontImage(), QStringLiteral("imgNotConnected"));
         QVERIFY(!f.state().PortReady);
         QCOMPARE(ui.txtCommand->toPlainText(), QStringLiteral("previous"));

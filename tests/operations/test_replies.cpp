@@ -189,8 +189,9 @@ private Q_SLOTS:
         QCOMPARE(f.frontImage(), S("imgConnected"));
     }
 
-    // No reply at all: nothing to show, count or judge; a read leaves the
-    // request-in-flight picture in front, a write the link-good one.
+    // No reply at all: nothing to show or count. Until the timeout a read
+    // leaves the request-in-flight picture in front, a write the link-good
+    // one; then the link shows down and the status line says 无应答.
     void noReply_data()
     {
         QTest::addColumn<Command>("command");
@@ -215,6 +216,15 @@ private Q_SLOTS:
         QCOMPARE(Filled(ui, command), Untouched(command));
         QCOMPARE(ui.lblErrCounter->text(), S("0"));
         QCOMPARE(f.frontImage(), front);
+        QVERIFY(ui.lblStatus->text().isEmpty() || ui.lblStatus->text().startsWith(S("串口已打开")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.frontImage(), S("imgNotConnected"), 2000);
+        QVERIFY2(ui.lblStatus->text().startsWith(S("无应答 (500 ms 内未收到数据)  ")),
+                 qPrintable(ui.lblStatus->text()));
+        QVERIFY(ui.txtState->toPlainText().isEmpty());
+        QCOMPARE(Filled(ui, command), Untouched(command));
+        QCOMPARE(ui.lblErrCounter->text(), S("0"));
+        QVERIFY(!f.comm().ReplyAwaited());
     }
 
     // Polling a sensor whose every reply is spoilt: 成功接收 keeps its start
@@ -354,7 +364,8 @@ private Q_SLOTS:
     }
 
     // The control's other events are no replies: the device lost after a
-    // reply leaves the reply box, the count and the link as they were.
+    // reply leaves the reply box and the count as they were, but the link
+    // shows down and the status line names the device lost.
     void lostDeviceIsNoReply()
     {
         WindowFixture f;
@@ -366,7 +377,9 @@ private Q_SLOTS:
         QVERIFY(!f.comm().PortOpen());
         QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
         QCOMPARE(ui.lblErrCounter->text(), S("1"));
-        QCOMPARE(f.frontImage(), S("imgConnected"));
+        QCOMPARE(f.frontImage(), S("imgNotConnected"));
+        QVERIFY2(ui.lblStatus->text().startsWith(S("串口已断开 COM1 (%1)").arg(f.sim().devicePath())),
+                 qPrintable(ui.lblStatus->text()));
     }
 
     // A read is written, then shown; the other requests are shown, then

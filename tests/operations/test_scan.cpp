@@ -4,6 +4,7 @@
 // speed), exception replies listed as devices, the record's "found" rows, and
 // a cancel.
 #include "operations/commissioning_record.h"
+#include "operations/headless_scan.h"
 #include "operations/scan.h"
 #include "record_csv.h"
 #include "serial/serial_control.h"
@@ -20,7 +21,14 @@ Q_DECLARE_METATYPE(std::vector<ScanFinding>)
 
 namespace {
 
-const Judgement kSound{Verdict::Sound};
+// The devices as --scan prints them: address, baud, CO2, verdict.
+QStringList Lines(const std::vector<ScanFinding>& found)
+{
+    QStringList lines;
+    for (const ScanFinding& f : found)
+        lines << FindingLine(f);
+    return lines;
+}
 
 // A scan of COM1, pointed at the sim, run to its end.
 struct ScanRun {
@@ -76,7 +84,7 @@ private Q_SLOTS:
         QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
         QVERIFY(run.Run());
         QCOMPARE(run.scan.Ended(), std::optional(Scan::End::Completed));
-        QCOMPARE(run.scan.Found(), (std::vector<ScanFinding>{{3, 19200, 400, kSound}, {117, 19200, 400, kSound}}));
+        QCOMPARE(Lines(run.scan.Found()), (QStringList{"3 19200 400 ok", "117 19200 400 ok"}));
         QCOMPARE(Asked(run.sim), Sweep() + Sweep());
         // Each shown when its reply came, not at the end.
         QCOMPARE(run.listedAtStep, (std::vector<std::size_t>{248 + 1 + 3, 248 + 1 + 117}));
@@ -95,7 +103,7 @@ private Q_SLOTS:
         ScanRun run({"--address", "42"});
         QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
         QVERIFY(run.Run());
-        QCOMPARE(run.scan.Found(), (std::vector<ScanFinding>{{42, 9600, 400, kSound}}));
+        QCOMPARE(Lines(run.scan.Found()), QStringList{"42 9600 400 ok"});
         QCOMPARE(run.listedAtStep, std::vector<std::size_t>{1});
         QCOMPARE(run.progress.front().total, 496);
         QCOMPARE(run.progress[1].total, 1 + 248);  // the 9600 addresses left out
@@ -154,7 +162,7 @@ private Q_SLOTS:
         ScanRun run({"--address", "9", "--exception-every", "1", "--exception-code", "2"}, {9600}, 15);
         QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
         QVERIFY(run.Run());
-        QCOMPARE(run.scan.Found(), (std::vector<ScanFinding>{{9, 9600, {}, {Verdict::Exception, 2}}}));
+        QCOMPARE(Lines(run.scan.Found()), QStringList{"9 9600 - exception-02"});
         QCOMPARE(Asked(run.sim), Sweep());  // an exception is not a sound answer to 250
     }
 

@@ -1,6 +1,7 @@
 // The finder's plan through the line and what each reply tells: the order of
 // the steps, the counts and times left, and which replies list a device.
 #include "framing/crc16.h"
+#include "operations/headless_scan.h"
 #include "operations/scan_plan.h"
 #include "support/hex_bytes.h"
 
@@ -12,7 +13,6 @@ using framing::Verdict;
 
 Q_DECLARE_METATYPE(ScanStep)
 Q_DECLARE_METATYPE(std::optional<ScanStep>)
-Q_DECLARE_METATYPE(std::optional<ScanFinding>)
 
 namespace {
 
@@ -145,22 +145,18 @@ private Q_SLOTS:
         QCOMPARE(ScanMsLeft({1, 247}, rates, 30), ScanStepMs(19200, 30));
     }
 
+    // Each finding as --scan prints it (address, baud, CO2, verdict); empty for none.
     void findings_data()
     {
         QTest::addColumn<int>("address");
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<std::optional<ScanFinding>>("finding");
-        const std::optional<ScanFinding> none;
-        const Judgement sound{Verdict::Sound};
-        QTest::newRow("250: device 7 answers")
-            << kConfig << Sealed("07 03 02 01 90") << std::optional(ScanFinding{7, 9600, 400, sound});
+        QTest::addColumn<QString>("finding");
+        const QString none;
+        QTest::newRow("250: device 7 answers") << kConfig << Sealed("07 03 02 01 90") << "7 9600 400 ok";
         QTest::newRow("250: the clash of 3 and 117") << kConfig << Hex("01 03 02 01 90 00 30") << none;
-        QTest::newRow("250: an exception names its device")
-            << kConfig << Sealed("05 83 04") << std::optional(ScanFinding{5, 9600, {}, {Verdict::Exception, 4}});
-        QTest::newRow("3 answers 1234 ppm")
-            << 3 << Sealed("03 03 02 04 D2") << std::optional(ScanFinding{3, 9600, 1234, sound});
-        QTest::newRow("3 refuses the read")
-            << 3 << Sealed("03 83 02") << std::optional(ScanFinding{3, 9600, {}, {Verdict::Exception, 2}});
+        QTest::newRow("250: an exception names its device") << kConfig << Sealed("05 83 04") << "5 9600 - exception-04";
+        QTest::newRow("3 answers 1234 ppm") << 3 << Sealed("03 03 02 04 D2") << "3 9600 1234 ok";
+        QTest::newRow("3 refuses the read") << 3 << Sealed("03 83 02") << "3 9600 - exception-02";
         QTest::newRow("nothing") << 3 << QByteArray() << none;
         QTest::newRow("bad CRC") << 3 << Hex("03 03 02 01 90 00 00") << none;
         QTest::newRow("cut short") << 3 << Hex("03 03 02 01") << none;
@@ -176,11 +172,14 @@ private Q_SLOTS:
     {
         QFETCH(int, address);
         QFETCH(QByteArray, reply);
-        QFETCH(std::optional<ScanFinding>, finding);
+        QFETCH(QString, finding);
         const ScanStep step{0, address};
         const SentRequest request = ScanRequest(step);
         const Judgement judgement = framing::JudgeReply(request.kind, request.frame, reply);
-        QCOMPARE(FindingOf(step, 9600, reply, judgement), finding);
+        const std::optional<ScanFinding> found = FindingOf(step, 9600, reply, judgement);
+        QCOMPARE(found ? FindingLine(*found) : QString(), finding);
+        if (found)
+            QCOMPARE(found->judgement, judgement);
     }
 
     void listing()

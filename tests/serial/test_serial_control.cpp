@@ -57,15 +57,6 @@ speed_t LineSpeed(const Pty& pty)
     return cfgetospeed(&t);
 }
 
-// How many bytes must wait before the terminal reports readable (VMIN).
-int ReadMinimumOf(const Pty& pty)
-{
-    termios t{};
-    if (tcgetattr(pty.masterFd(), &t) != 0)
-        return -1;
-    return t.c_cc[VMIN];
-}
-
 // The bytes with their CRC after them.
 QByteArray Sealed(const QByteArray& body)
 {
@@ -226,8 +217,7 @@ private Q_SLOTS:
     }
 
     // An awaited reply is handed over whole with one event, however it
-    // arrives; meanwhile the terminal wakes the control only once the first
-    // five bytes (an exception reply's length) are in, not at every byte.
+    // arrives, as soon as it is whole.
     void awaitedReplyComesWhole_data()
     {
         QTest::addColumn<int>("length");
@@ -254,9 +244,7 @@ private Q_SLOTS:
         QFETCH(int, gapMs);
         Line line;
         QVERIFY(line.Open());
-        const int resting = ReadMinimumOf(line.pty);
         line.Await(length, function);
-        QCOMPARE(ReadMinimumOf(line.pty), 5);
 
         QVERIFY(WritePaced(line.pty, reply, piece, gapMs));
         const qint64 lastByteMs = line.clock.elapsed();
@@ -264,7 +252,6 @@ private Q_SLOTS:
         // Whole, so not kept until the line has been quiet for SilenceMs.
         QVERIFY2(line.eventMs.first() - lastByteMs < line.control.SilenceMs(), "waited for the silence");
         QCOMPARE(line.events.first(), int(SerialControl::comEvReceive));
-        QCOMPARE(ReadMinimumOf(line.pty), resting);
         QCOMPARE(line.control.Input(), reply);
         Settle();
         QCOMPARE(line.events.size(), 1);
@@ -295,7 +282,6 @@ private Q_SLOTS:
         QFETCH(int, piece);
         Line line;
         QVERIFY(line.Open());
-        const int resting = ReadMinimumOf(line.pty);
         line.Await(length, 3);
 
         QVERIFY(WritePaced(line.pty, bytes, piece, 1));
@@ -308,12 +294,11 @@ private Q_SLOTS:
         QVERIFY2(waitedMs >= silence, "handed over before the line fell silent");
         QVERIFY2(waitedMs <= 200, "handed over later than 0.2 s after the last byte");
         QCOMPARE(line.events.first(), int(SerialControl::comEvReceive));
-        QCOMPARE(ReadMinimumOf(line.pty), resting);
         QCOMPARE(line.control.Input(), bytes);
     }
 
-    // However waiting for a reply ends, the terminal is left waking the
-    // control at every byte again: a single later byte still raises its event.
+    // However waiting for a reply ends, later bytes go by RThreshold again: a
+    // single later byte still raises its event.
     void laterBytesWakeAgain_data()
     {
         QTest::addColumn<Ending>("ending");
@@ -328,7 +313,7 @@ private Q_SLOTS:
         QFETCH(Ending, ending);
         Line line;
         QVERIFY(line.Open());
-        const int resting = ReadMinimumOf(line.pty);
+        line.control.setReplyTimeoutMs(100);
         line.Await(21, 3);
         switch (ending) {
         case Ending::WholeReply:
@@ -340,8 +325,7 @@ private Q_SLOTS:
             QTRY_COMPARE(line.events.size(), 1);
             break;
         case Ending::NeverBegun:
-            // Nothing comes: after a while the control stops watching for it.
-            QTRY_COMPARE_WITH_TIMEOUT(ReadMinimumOf(line.pty), resting, 2000);
+            QTRY_COMPARE(line.events.size(), 1);
             break;
         case Ending::Closed:
             QVERIFY(line.control.setPortOpen(false));
@@ -349,7 +333,6 @@ private Q_SLOTS:
             break;
         }
         line.control.Input();
-        QCOMPARE(ReadMinimumOf(line.pty), resting);
         line.control.setRThreshold(1);
         Settle();
         line.events.clear();
@@ -359,8 +342,8 @@ private Q_SLOTS:
         QCOMPARE(line.control.Input(), Hex("A5"));
     }
 
-    // A discard while a reply is awaited starts the count afresh: the next
-    // exception reply wakes the control as soon as its five bytes are in.
+    // A discard while a reply is awaited starts the reply afresh: the next
+    // exception reply is handed over as soon as its five bytes are in.
     void discardWhileAwaiting()
     {
         Line line;
@@ -368,17 +351,17 @@ private Q_SLOTS:
         line.Await(21, 3);
         QVERIFY(line.pty.write(ReadReply().left(12)));
         QTRY_COMPARE(line.control.InBufferCount(), 12);
-        QCOMPARE(ReadMinimumOf(line.pty), 21 - 12);
 
         line.control.setInBufferCount(0);
-        QCOMPARE(ReadMinimumOf(line.pty), 5);
         QCOMPARE(line.control.InBufferCount(), 0);
         Settle();
         QVERIFY(line.events.isEmpty());
 
         const QByteArray exception = Sealed(Hex("018302"));
+        const qint64 sentMs = line.clock.elapsed();
         QVERIFY(line.pty.write(exception));
         QTRY_COMPARE(line.events.size(), 1);
+        QVERIFY2(line.eventMs.first() - sentMs < line.control.SilenceMs(), "waited for the silence");
         QCOMPARE(line.control.Input(), exception);
     }
 
@@ -395,15 +378,27 @@ private Q_SLOTS:
         QTRY_VERIFY(line.events.contains(int(SerialControl::comEventDeviceLost)));
     }
 
-    // Bytes the terminal holds back while a reply is awaited still count as waiting.
-    void heldBytesCountAsWaiting()
+    // Part of an awaited reply counts as waiting, raises no event yet, and
+    // is what Input takes: a caller that judges a reply before its silence
+    // (the next request is due) gets every byte that came.
+    void partOfAReplyIsTakenWhole_data()
     {
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("3, fewer than an exception reply") << 3;
+        QTest::newRow("12") << 12;
+    }
+
+    void partOfAReplyIsTakenWhole()
+    {
+        QFETCH(int, bytes);
         Line line;
         QVERIFY(line.Open());
         line.Await(21, 3);
-        QVERIFY(line.pty.write(ReadReply().left(3)));
-        QTRY_COMPARE(line.control.InBufferCount(), 3);
+        QVERIFY(line.pty.write(ReadReply().left(bytes)));
+        QTRY_COMPARE(line.control.InBufferCount(), bytes);
         QVERIFY(line.events.isEmpty());
+        QCOMPARE(line.control.Input(), ReadReply().left(bytes));
+        QCOMPARE(line.control.InBufferCount(), 0);
     }
 
     void inputTakesEverythingWaiting()

@@ -38,6 +38,7 @@ SimProcess::~SimProcess()
 {
     if (process_.state() == QProcess::NotRunning)
         return;
+    resume();  // a stopped sim would not see the SIGTERM
     process_.terminate();
     if (!process_.waitForFinished(5000)) {
         process_.kill();
@@ -85,6 +86,18 @@ void SimProcess::flood()
 {
     if (process_.state() == QProcess::Running)
         ::kill(pid_t(process_.processId()), SIGUSR1);
+}
+
+void SimProcess::pause()
+{
+    if (process_.state() == QProcess::Running)
+        ::kill(pid_t(process_.processId()), SIGSTOP);
+}
+
+void SimProcess::resume()
+{
+    if (process_.state() == QProcess::Running)
+        ::kill(pid_t(process_.processId()), SIGCONT);
 }
 
 void SimProcess::kill()

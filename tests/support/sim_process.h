@@ -40,6 +40,8 @@ public:
 
     void flood();  // SIGUSR1: the sim sends its flood of random bytes (--flood N, default 1 MiB)
     void kill();   // SIGKILL: the sim vanishes, its pseudo-terminal with it
+    void pause();  // SIGSTOP: the sim answers nothing, its pseudo-terminal stays
+    void resume();  // SIGCONT
 
 private:
     QList<QByteArray> logged(const QByteArray& kind) const;

@@ -121,6 +121,8 @@ private Q_SLOTS:
         QTest::newRow("--scan-timeout alone") << QStringList{"--scan-timeout", "30"} << "--scan-timeout";
         QTest::newRow("--scan-timeout 0") << QStringList{"--scan", "--scan-timeout", "0"} << "--scan-timeout 0";
         QTest::newRow("--poll with a line break after the number") << QStringList{"--poll", "100\n"} << "--poll 100\\n";
+        QTest::newRow("--timeout 19") << QStringList{"--timeout", "19"} << "--timeout 19";
+        QTest::newRow("--timeout 10001") << QStringList{"--timeout", "10001"} << "--timeout 10001";
     }
 
     // Exit status 2, nothing on stdout, one line on stderr.
@@ -138,9 +140,9 @@ private Q_SLOTS:
     void helpNamesEveryOption_data()
     {
         QTest::addColumn<QString>("option");
-        for (const char* option : {"--help", "--version", "--list-ports", "--port <COMn=DEVICE>", "--log <FILE>",
-                                   "--poll <MS>", "--count <N>", "--com <N>", "--address <A>", "--trend", "--scan",
-                                   "--scan-timeout <MS>"})
+        for (const char* option :
+             {"--help", "--version", "--list-ports", "--port <COMn=DEVICE>", "--log <FILE>", "--poll <MS>",
+              "--count <N>", "--com <N>", "--address <A>", "--timeout <MS>", "--trend", "--scan", "--scan-timeout <MS>"})
             QTest::newRow(option) << QString::fromLatin1(option);
     }
 
@@ -152,6 +154,37 @@ private Q_SLOTS:
         QCOMPARE(run.err, QString());
         QVERIFY2(run.out.startsWith(QStringLiteral("Usage: co2tool [options]\n")), qPrintable(run.out));
         QVERIFY2(run.out.contains(u' ' + option + u' '), qPrintable(run.out));
+    }
+
+    // --help describes the status line and the standard exception names.
+    void helpNamesTheStatusWords()
+    {
+        const Run run = RunTool({QStringLiteral("--help")}, NoDisplay(config_.path()));
+        QCOMPARE(run.exitCode, 0);
+        for (const char* words : {"应答正常",
+                                  "CRC校验错误",
+                                  "异常应答 NN",
+                                  "应答不完整 (收到 n 字节，应为 m 字节)",
+                                  "非本机应答",
+                                  "功能码不符",
+                                  "字节数不符",
+                                  "杂散数据",
+                                  "无请求时收到数据",
+                                  "无应答",
+                                  "无法打开 COMn (device: reason)",
+                                  "串口已断开 COMn (device)",
+                                  "01 非法功能",
+                                  "02 非法数据地址",
+                                  "03 非法数据值",
+                                  "04 从站设备故障",
+                                  "05 确认",
+                                  "06 从站设备忙",
+                                  "08 存储奇偶性差错",
+                                  "0A 网关路径不可用",
+                                  "0B 网关目标设备响应失败",
+                                  "未知异常"})
+            QVERIFY2(run.out.contains(QString::fromUtf8(words)), words);
+        QVERIFY2(!run.out.contains(QStringLiteral("07 ")), qPrintable(run.out));
     }
 
     void version()
@@ -320,6 +353,101 @@ private Q_SLOTS:
         QCOMPARE(rows.filter(QStringLiteral(",ok,400,")).size(), ok);
         QCOMPARE(rows.filter(QStringLiteral(",bad-crc,")).size(), badCrc);
         QCOMPARE(sim.received().size(), 20);
+    }
+
+    // The sim waits 300 ms before each reply: within the default timeout, past
+    // a timeout of 100 ms, whose no-reply stands when the reply comes late.
+    void pollTimeout_data()
+    {
+        QTest::addColumn<QStringList>("timeout");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("default 500 ms") << QStringList() << 0 << QStringLiteral("ok");
+        QTest::newRow("100 ms") << QStringList{QStringLiteral("--timeout"), QStringLiteral("100")} << 1
+                                << QStringLiteral("no-reply");
+    }
+    void pollTimeout()
+    {
+        QFETCH(QStringList, timeout);
+        QFETCH(int, exitCode);
+        QFETCH(QString, outcome);
+        SimProcess sim({QStringLiteral("--turnaround"), QStringLiteral("300")});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("r.csv"));
+        const Run run = RunTool(QStringList{QStringLiteral("--poll"), QStringLiteral("1000"), QStringLiteral("--count"),
+                                            QStringLiteral("2"), QStringLiteral("--port"),
+                                            QStringLiteral("COM1=") + sim.devicePath(), QStringLiteral("--log"), record}
+                                    + timeout,
+                                NoDisplay(config_.path()));
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.filter(QStringLiteral(",read,01 03 00 00 00 08 44 0C,")).size(), 2);
+        QCOMPARE(rows.filter(QLatin1Char(',') + outcome + QLatin1Char(',')).size(), 2);
+        QCOMPARE(sim.received().size(), 2);
+    }
+
+    // A window asked for where there is no display: one plain line, status 2,
+    // rather than Qt's abort.
+    void windowWithoutADisplay_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("X11, no DISPLAY") << QStringLiteral("xcb") << QString()
+                                         << QStringLiteral("could not connect to display");
+        QTest::newRow("X11, no server at :87")
+            << QStringLiteral("xcb") << QStringLiteral(":87") << QStringLiteral("could not connect to display :87");
+        QTest::newRow("no such platform")
+            << QStringLiteral("co2tool-no-such-platform") << QString() << QStringLiteral("co2tool-no-such-platform");
+    }
+    void windowWithoutADisplay()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, display);
+        QFETCH(QString, reason);
+        QProcessEnvironment environment = NoDisplay(config_.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        const Run run =
+            RunTool({QStringLiteral("--port"), QStringLiteral("COM1=/dev/co2tool-no-such-device")}, environment);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.count(u'\n') == 1 && run.err.endsWith(u'\n'), qPrintable(run.err));
+        QVERIFY2(run.err.startsWith(QStringLiteral("co2tool: no display: ")), qPrintable(run.err));
+        QVERIFY2(run.err.endsWith(QStringLiteral("; --poll reads without a window\n")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    }
+
+    // The window's status line goes to stderr too: a port that does not open
+    // at start-up names its device and the system's reason there.
+    void windowNamesAFailedOpenOnStderr()
+    {
+        QProcessEnvironment environment = NoDisplay(config_.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(qEnvironmentVariable("CO2TOOL"),
+                   {QStringLiteral("--port"), QStringLiteral("COM1=/dev/co2tool-no-such-device")});
+        QVERIFY2(tool.waitForStarted(kWaitMs), qPrintable(tool.errorString()));
+        QByteArray err;
+        const QByteArray expected =
+            QStringLiteral("co2tool: 无法打开 COM1 (/dev/co2tool-no-such-device: No such file or directory)  ")
+                .toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (err += tool.readAllStandardError()).contains(expected) || tool.state() != QProcess::Running, kWaitMs);
+        const bool running = tool.state() == QProcess::Running;
+        tool.kill();
+        tool.waitForFinished(kWaitMs);
+        err += tool.readAllStandardError();
+        QVERIFY2(running, err.constData());
+        QCOMPARE(err.count(expected), 1);
     }
 
     void pollRefusesWhatItCannotDo_data()

@@ -11,15 +11,17 @@ char* toString(const CommandLineOptions& o)
     QStringList ports;
     for (auto it = o.ports.begin(); it != o.ports.end(); ++it)
         ports << QStringLiteral("COM%1=%2").arg(it.key()).arg(it.value());
-    return QTest::toString(QStringLiteral("mode=%1 ports=[%2] log=%3 poll=%4 count=%5 com=%6 address=%7 trend=%8 scan-timeout=%9")
-                               .arg(int(o.mode))
-                               .arg(ports.join(u' '), o.logFile)
-                               .arg(o.pollIntervalMs ? QString::number(*o.pollIntervalMs) : QStringLiteral("-"))
-                               .arg(o.pollCount)
-                               .arg(o.pollPort)
-                               .arg(o.address)
-                               .arg(o.trend)
-                               .arg(o.scanTimeoutMs));
+    return QTest::toString(
+        QStringLiteral("mode=%1 ports=[%2] log=%3 poll=%4 count=%5 com=%6 address=%7 trend=%8 timeout=%9 scan-timeout=%10")
+            .arg(int(o.mode))
+            .arg(ports.join(u' '), o.logFile)
+            .arg(o.pollIntervalMs ? QString::number(*o.pollIntervalMs) : QStringLiteral("-"))
+            .arg(o.pollCount)
+            .arg(o.pollPort)
+            .arg(o.address)
+            .arg(o.trend)
+            .arg(o.timeoutMs)
+            .arg(o.scanTimeoutMs));
 }
 
 namespace {
@@ -99,6 +101,14 @@ private Q_SLOTS:
                                                  o.scanTimeoutMs = 1;
                                              });
         QTest::newRow("--help before --scan") << QStringList{"--scan", "--help"} << InMode(Mode::Help);
+        QTest::newRow("default timeout") << QStringList{} << With([](CommandLineOptions& o) { o.timeoutMs = 500; });
+        QTest::newRow("--timeout, lower end")
+            << QStringList{"--timeout", "20"} << With([](CommandLineOptions& o) { o.timeoutMs = 20; });
+        QTest::newRow("--timeout, upper end, with --poll")
+            << QStringList{"--poll", "100", "--timeout", "10000"} << With([](CommandLineOptions& o) {
+                   o.pollIntervalMs = 100;
+                   o.timeoutMs = 10000;
+               });
         QTest::newRow("--log, --trend") << QStringList{"--log", "readings.csv", "--trend", "--address", "7"}
                                         << With([](CommandLineOptions& o) {
                                                o.logFile = "readings.csv";
@@ -177,6 +187,13 @@ private Q_SLOTS:
                                             << "--scan goes without --poll and --trend";
         QTest::newRow("--scan with --trend") << QStringList{"--scan", "--trend"}
                                              << "--scan goes without --poll and --trend";
+        QTest::newRow("--scan with --timeout") << QStringList{"--scan", "--timeout", "100"}
+                                               << "--scan has a timeout of its own: --scan-timeout";
+        QTest::newRow("--timeout 19") << QStringList{"--timeout", "19"} << number.arg("timeout", "19", "20", "10000");
+        QTest::newRow("--timeout 10001") << QStringList{"--timeout", "10001"}
+                                         << number.arg("timeout", "10001", "20", "10000");
+        QTest::newRow("--timeout 0.5") << QStringList{"--timeout", "0.5"}
+                                       << number.arg("timeout", "0.5", "20", "10000");
     }
 
     void bad()

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QStatusBar>
 #include <QTest>
 
 namespace {
@@ -159,6 +160,7 @@ private slots:
     void controls_data();
     void controls();
     void controlCount();
+    void statusLine();
     void lines();
     void lists_data();
     void lists();
@@ -195,7 +197,11 @@ void TestLayout::window()
 {
     QCOMPARE(frmMain_.objectName(), QStringLiteral("frmMain"));
     QCOMPARE(frmMain_.windowTitle(), QStringLiteral("RT3310C及RV3310C系列VantrelCO2传感器工具软件"));
-    QCOMPARE(frmMain_.size(), QSize(607, 454));
+    // The layout's client area, 607 × 454, and the status line under it.
+    const QWidget* bar = Find("barStatus");
+    QVERIFY(bar);
+    QVERIFY(bar->height() > 0);
+    QCOMPARE(frmMain_.size(), QSize(607, 454 + bar->height()));
     const Qt::WindowFlags flags = frmMain_.windowFlags();
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
@@ -237,7 +243,8 @@ void TestLayout::controls()
         QCOMPARE(w->palette().color(QPalette::Window), kGrey);
 }
 
-// Nothing beyond the described controls, the two lines and the lists' own parts.
+// Nothing beyond the described controls, the two lines, the status line's bar
+// and label, and the lists' own parts.
 void TestLayout::controlCount()
 {
     QStringList named;
@@ -245,7 +252,27 @@ void TestLayout::controlCount()
         if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
             named << w->objectName();
     }
-    QCOMPARE(named.size(), int(std::size(kControls)) + 2);
+    QCOMPARE(named.size(), int(std::size(kControls)) + 4);
+}
+
+// Under the layout, across the window: nothing of the layout lies under it.
+void TestLayout::statusLine()
+{
+    auto* bar = Find<QStatusBar>("barStatus");
+    auto* label = Find<QLabel>("lblStatus");
+    QVERIFY(bar && label);
+    QCOMPARE(bar->parentWidget(), &frmMain_);
+    QCOMPARE(label->parentWidget(), bar);
+    QCOMPARE(ui_.lblStatus, label);
+    QCOMPARE(bar->geometry(), QRect(0, 454, 607, bar->height()));
+    QVERIFY(bar->isVisible());
+    QVERIFY(label->isVisible());
+    QVERIFY(label->text().isEmpty());
+    for (QWidget* w : frmMain_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w != bar && !w->isWindow())
+            QVERIFY2(w->geometry().bottom() < bar->geometry().top(), qPrintable(w->objectName()));
+    }
+    QCOMPARE(label->focusPolicy() & Qt::TabFocus, 0);
 }
 
 void TestLayout::lines()
