@@ -16,7 +16,7 @@ breakdown=$(( polls < 300 ? polls : 300 ))
 results_dir="$dir/bench-results"
 results="$results_dir/latest.txt"
 # Programs others keep in bench/; run when this build has them.
-optional=(idle_bench soak_bench)
+optional=(idle_bench soak_bench scan_bench)
 
 say() { echo "bench: $*" >&2; }
 

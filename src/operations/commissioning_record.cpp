@@ -69,9 +69,13 @@ void CommissioningRecord::Finish()
     Write(row);
 }
 
-void CommissioningRecord::Write(const RecordRow& row)
+void CommissioningRecord::Write(const RecordRow& row) { Append(RecordLine(row)); }
+
+void CommissioningRecord::Add(const RecordRow& row, const QString& outcome) { Append(RecordLine(row, outcome)); }
+
+void CommissioningRecord::Append(const QString& line)
 {
-    const QString reason = file_->Append(RecordLine(row).toUtf8());
+    const QString reason = file_->Append(line.toUtf8());
     if (reason.isEmpty())
         return;
     if (++lost_ == 1 && tell_)

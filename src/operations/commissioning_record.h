@@ -52,10 +52,14 @@ public:
                 const framing::RegisterDecoding& decoding);
     // Writes the request still waiting, if any, as no-reply.
     void Finish();
+    // A row of its own outside the pairing of requests and replies, with
+    // `outcome` for the verdict's word (the finder's "found").
+    void Add(const RecordRow& row, const QString& outcome);
 
 private:
     CommissioningRecord(const QString& path, std::unique_ptr<AppendFile> file);
     void Write(const RecordRow& row);
+    void Append(const QString& line);
 
     QString path_;
     std::unique_ptr<AppendFile> file_;

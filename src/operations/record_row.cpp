@@ -73,12 +73,14 @@ QString RecordHeader()
     return Joined(names);
 }
 
-QString RecordLine(const RecordRow& row)
+QString RecordLine(const RecordRow& row) { return RecordLine(row, framing::VerdictName(row.judgement)); }
+
+QString RecordLine(const RecordRow& row, const QString& outcome)
 {
     const QByteArrayView request(row.request.data(), static_cast<qsizetype>(row.request.size()));
     QStringList fields = {RecordTime(row.time), row.port,
                           KindName(row.kind),   HexBytes(request),
-                          HexBytes(row.reply),  framing::VerdictName(row.judgement)};
+                          HexBytes(row.reply),  outcome};
     for (const QString& value : Values(row))
         fields << value;
     return Joined(fields);

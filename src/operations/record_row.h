@@ -31,3 +31,5 @@ QString HexBytes(QByteArrayView bytes);
 // The header and the rows, each with its CRLF line end.
 QString RecordHeader();
 QString RecordLine(const RecordRow& row);
+// With another word than the verdict's in the outcome column ("found" for a device the finder listed).
+QString RecordLine(const RecordRow& row, const QString& outcome);

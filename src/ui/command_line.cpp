@@ -1,6 +1,7 @@
 #include "ui/command_line.h"
 
 #include "operations/headless_poll.h"
+#include "operations/scan_plan.h"
 #include "serial/port_assignment.h"
 #include "ui/whole_number.h"
 #include "ui/status_line.h"
@@ -37,13 +38,20 @@ const QList<OptionRow>& OptionRows()
          "Read every MS milliseconds (50-60000) without a window. Exit status 0 all sound, 1 not, 2 cannot start, "
          "3 a row of the record or a line of output lost."},
         {{"count"}, "N", "With --poll: stop after N readings; 0 (the default) reads until interrupted."},
-        {{"com"}, "N", "The COM entry --poll reads from, 1-25 (default 1)."},
+        {{"com"}, "N", "The COM entry --poll reads from and --scan scans, 1-25 (default 1)."},
         {{"address"}, "A", "The sensor's device address, 1-250 (default 1)."},
         {{"timeout"},
          "MS",
          "A reply that has not begun MS milliseconds (20-10000, default 500) after its request counts as no "
          "reply, in the window and with --poll."},
         {{"trend"}, {}, "Open the trend window."},
+        {{"scan"},
+         {},
+         "Find the sensors on the port: at 9600 and 19200 baud, the address read at 250, then register 0 of "
+         "addresses 1-247 unless one sensor answered it. Prints a line per device (address baud co2 verdict), the "
+         "progress on stderr; with --log, a row 'found' per device. Exits 0 when something was found, 1 when "
+         "nothing was, 3 when a line or row could not be written. The finder window: Ctrl+F."},
+        {{"scan-timeout"}, "MS", "With --scan: the response timeout after each request, 1-5000 ms (default 30)."},
     };
     return rows;
 }
@@ -62,6 +70,8 @@ constexpr std::array kNumbers{
     NumberRow{"count", 0, 999999999, [](CommandLineOptions& o, int v) { o.pollCount = v; }},
     NumberRow{"com", kFirstPortEntry, kLastPortEntry, [](CommandLineOptions& o, int v) { o.pollPort = v; }},
     NumberRow{"address", kPollMinAddress, kPollMaxAddress, [](CommandLineOptions& o, int v) { o.address = v; }},
+    NumberRow{"scan-timeout", kScanMinTimeoutMs, kScanMaxTimeoutMs,
+              [](CommandLineOptions& o, int v) { o.scanTimeoutMs = v; }},
     NumberRow{"timeout", kMinReplyTimeoutMs, kMaxReplyTimeoutMs, [](CommandLineOptions& o, int v) { o.timeoutMs = v; }},
 };
 
@@ -75,6 +85,7 @@ constexpr std::array kModes{
     ModeRow{"help", CommandLineOptions::Mode::Help},
     ModeRow{"version", CommandLineOptions::Mode::Version},
     ModeRow{"list-ports", CommandLineOptions::Mode::ListPorts},
+    ModeRow{"scan", CommandLineOptions::Mode::Scan},
 };
 
 void AddOptions(QCommandLineParser& parser)
@@ -87,6 +98,19 @@ void AddOptions(QCommandLineParser& parser)
 }
 
 ParsedCommandLine Failure(const QString& line) { return {{}, line}; }
+
+// --scan reads no values and opens no window: what goes only with those is refused.
+QString ScanProblem(const QCommandLineParser& parser, const CommandLineOptions& options)
+{
+    const bool scan = parser.isSet(QStringLiteral("scan"));
+    if (parser.isSet(QStringLiteral("scan-timeout")) && !scan)
+        return QStringLiteral("--scan-timeout goes with --scan");
+    if (scan && (options.pollIntervalMs || parser.isSet(QStringLiteral("trend"))))
+        return QStringLiteral("--scan goes without --poll and --trend");
+    if (scan && parser.isSet(QStringLiteral("timeout")))
+        return QStringLiteral("--scan has a timeout of its own: --scan-timeout");
+    return {};
+}
 
 }  // namespace
 
@@ -127,6 +151,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
     }
     if (parser.isSet(QStringLiteral("count")) && !options.pollIntervalMs)
         return Failure(QStringLiteral("--count goes with --poll"));
+    if (const QString problem = ScanProblem(parser, options); !problem.isEmpty())
+        return Failure(problem);
     if (parser.isSet(QStringLiteral("log"))) {
         options.logFile = parser.value(QStringLiteral("log"));
         if (options.logFile.isEmpty())

@@ -9,7 +9,7 @@
 
 // What co2tool was asked to do.
 struct CommandLineOptions {
-    enum class Mode { Window, Help, Version, ListPorts };
+    enum class Mode { Window, Help, Version, ListPorts, Scan };
     Mode mode = Mode::Window;
 
     QMap<int, QString> ports;           // --port COMn=DEVICE, repeatable: port n -> DEVICE
@@ -20,6 +20,7 @@ struct CommandLineOptions {
     int address = 1;                    // --address A, 1-250: the sensor's device address
     int timeoutMs = kDefaultReplyTimeoutMs;  // --timeout MS, 20-10000: a reply not begun by then is no-reply
     bool trend = false;                 // --trend: open the trend window
+    int scanTimeoutMs = 30;             // --scan-timeout MS, 1-5000: the finder's response timeout
 
     friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
 };

@@ -1,4 +1,5 @@
 #include "operations/headless_poll.h"
+#include "operations/headless_scan.h"
 #include "operations/stop_signals.h"
 #include "operations/traffic_record.h"
 #include "serial/port_listing.h"
@@ -6,6 +7,7 @@
 #include "serial/port_status.h"
 #include "ui/command_line.h"
 #include "ui/dialog_boxes.h"
+#include "ui/finder_link.h"
 #include "ui/layout.h"
 #include "ui/main_window.h"
 #include "ui/record_losses.h"
@@ -69,6 +71,7 @@ int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
 #else
     MissingTrendWindow trend(frmMain, boxes);
 #endif
+    FinderLink finder(frmMain);
     CentreOnScreen(frmMain);
     frmMain.show();
     if (options.trend)
@@ -85,6 +88,14 @@ int RunPoll(int argc, char* argv[], const CommandLineOptions& options)
     const HeadlessPollOptions poll{*options.pollIntervalMs, options.pollCount, options.pollPort,
                                    options.address,         options.logFile,   options.timeoutMs};
     return RunHeadlessPoll(poll, out, err);
+}
+
+int RunScan(int argc, char* argv[], const CommandLineOptions& options)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return RunHeadlessScan({options.pollPort, options.scanTimeoutMs, options.logFile}, out, err);
 }
 
 }  // namespace
@@ -106,6 +117,7 @@ int main(int argc, char* argv[])
         std::fputs(PortListingNotes(statuses).toLocal8Bit().constData(), stderr);
         return Print(PortListing(statuses));
     }
+    case CommandLineOptions::Mode::Scan: return RunScan(argc, argv, options);
     case CommandLineOptions::Mode::Window: break;
     }
     if (options.pollIntervalMs)

@@ -199,6 +199,22 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QCOMPARE(RecordLine(row), line);
     }
+
+    // The finder's rows: a device listed says "found" whatever its verdict;
+    // only a sound read carries the CO2 value.
+    void foundLine()
+    {
+        const QString lead = kTimeText + S(",/dev/ttyUSB0,read,03 03 00 00 00 01 85 E8,");
+        const framing::Frame co2Read = framing::RegisterReadFrame(3, 3, 0, 1);
+        const QByteArray co2Reply = Hex("03 03 02 01 90 C0 78");
+        const RecordRow sound{kTime, S("/dev/ttyUSB0"), RequestKind::RegisterRead, co2Read, co2Reply,
+                              {Verdict::Sound}, Decoded(co2Reply)};
+        QCOMPARE(RecordLine(sound, S("found")), lead + S("03 03 02 01 90 C0 78,found,400,,,,,,,\r\n"));
+        const QByteArray refusal = Hex("03 83 02 C0 F1");
+        const RecordRow refused{kTime, S("/dev/ttyUSB0"), RequestKind::RegisterRead, co2Read, refusal,
+                                {Verdict::Exception, 2}, Decoded(refusal)};
+        QCOMPARE(RecordLine(refused, S("found")), lead + S("03 83 02 C0 F1,found") + kNoValues + S("\r\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecordRow)

@@ -7,13 +7,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-PtyLine::PtyLine(const QString& path)
+PtyLine::PtyLine(const QString& path, int baud)
 {
     fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     termios t{};
     if (fd_ >= 0 && tcgetattr(fd_, &t) == 0) {
         cfmakeraw(&t);
-        cfsetspeed(&t, B9600);
+        cfsetspeed(&t, baud == 19200 ? B19200 : B9600);
         tcsetattr(fd_, TCSANOW, &t);
     }
 }

@@ -3,10 +3,10 @@
 #include <QString>
 
 // The test's end of the line: the sim's pseudo-terminal slave opened with
-// plain POSIX calls, raw, non-blocking.
+// plain POSIX calls, raw, non-blocking, at `baud` (9600 or 19200).
 class PtyLine {
 public:
-    explicit PtyLine(const QString& path);
+    explicit PtyLine(const QString& path, int baud = 9600);
     ~PtyLine();
     PtyLine(const PtyLine&) = delete;
     PtyLine& operator=(const PtyLine&) = delete;

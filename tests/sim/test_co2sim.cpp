@@ -4,6 +4,7 @@
 #include "support/sim_process.h"
 
 #include "framing/crc16.h"
+#include "framing/reply_judgement.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -62,6 +63,9 @@ private slots:
     void pacing_data();
     void pacing();
     void frameWithAGapIsDiscarded();
+    void busCollision();
+    void baudEnforced_data();
+    void baudEnforced();
     void strayBytes();
     void flood_data();
     void flood();
@@ -309,7 +313,7 @@ void TestCo2Sim::pacing()
     QFETCH(int, atLeastMs);
     SimProcess sim(options);
     QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
-    PtyLine line(sim.devicePath());
+    PtyLine line(sim.devicePath(), options.contains(QStringLiteral("19200")) ? 19200 : 9600);
     QVERIFY(line.isOpen());
 
     const Pattern expected = Parse(reply);
@@ -322,6 +326,71 @@ void TestCo2Sim::pacing()
     qInfo("%s: reply complete after %lld ms", QTest::currentDataTag(), elapsed);
     QVERIFY2(elapsed >= atLeastMs, qPrintable(QString::number(elapsed)));
     QCOMPARE(line.read(1, 200), QByteArray());  // and then the line stays silent
+}
+
+// Several sensors on one line: a read at 250 is answered by all of them at
+// once, and what arrives is no one's frame; a write at 250 is echoed alike by
+// all and carried out by each.
+void TestCo2Sim::busCollision()
+{
+    SimProcess sim({"--address", "3,117"});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+    PtyLine line(sim.devicePath());
+    const framing::Frame addressRead = framing::AddressReadFrame();
+    QVERIFY(line.write(QByteArray(reinterpret_cast<const char*>(addressRead.data()), 8)));
+    const QByteArray clash = line.read(7);
+    QCOMPARE(clash.size(), 7);
+    // 03 & 75 = 01, and the data bytes agree; the CRC is spoilt.
+    QCOMPARE(clash.left(5), Parse(QStringLiteral("01 03 02 01 90")).bytes);
+    QCOMPARE(framing::JudgeReply(framing::RequestKind::AddressRead, addressRead, clash).verdict,
+             framing::Verdict::BadCrc);
+
+    const Pattern write = Parse(QStringLiteral("FA 06 0A 00 30 39 crc"));
+    QVERIFY(line.write(write.bytes));
+    QCOMPARE(line.read(8), write.bytes);
+    for (const char* station : {"03", "75"}) {
+        QVERIFY(line.write(Parse(QString::fromLatin1(station) + " 03 00 02 00 01 crc").bytes));
+        QVERIFY(Matches(Parse(QString::fromLatin1(station) + " 03 02 30 39 crc"), line.read(7)));
+    }
+    // An address between them is nobody's.
+    QVERIFY(line.write(Parse(QStringLiteral("04 03 00 00 00 01 crc")).bytes));
+    QCOMPARE(line.read(1, 300), QByteArray());
+}
+
+// The sim reads the speed the port was set to: at its own it answers, at
+// another one the port reads its reply as a UART at that speed would.
+void TestCo2Sim::baudEnforced_data()
+{
+    QTest::addColumn<int>("simBaud");
+    QTest::addColumn<int>("portBaud");
+    QTest::newRow("9600 at 9600") << 9600 << 9600;
+    QTest::newRow("19200 at 19200") << 19200 << 19200;
+    QTest::newRow("9600 read at 19200") << 9600 << 19200;
+    QTest::newRow("19200 read at 9600") << 19200 << 9600;
+}
+
+void TestCo2Sim::baudEnforced()
+{
+    QFETCH(int, simBaud);
+    QFETCH(int, portBaud);
+    SimProcess sim({"--baud", QString::number(simBaud)});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+    PtyLine line(sim.devicePath(), portBaud);
+    const framing::Frame read = framing::RegisterReadFrame(1, 3, 0, 8);
+    QVERIFY(line.write(QByteArray(reinterpret_cast<const char*>(read.data()), 8)));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.sent().size(), 1, 5000);
+    const QByteArray got = line.read(int(sim.sent().first().size()));
+    QCOMPARE(got, sim.sent().first());  // the log shows the burst as it went out
+    const bool sound = framing::JudgeReply(framing::RequestKind::RegisterRead, read, got).verdict
+                       == framing::Verdict::Sound;
+    QCOMPARE(sound, simBaud == portBaud);
+    if (simBaud == portBaud) {
+        QVERIFY(Matches(Parse(QString::fromLatin1(kDefaultReply)), got));
+    } else {
+        // Read at twice the speed, every start bit and more falling edges
+        // begin a byte; at half the speed, a byte read spans about two sent.
+        QVERIFY2(simBaud < portBaud ? got.size() > 21 : got.size() < 21, qPrintable(QString::number(got.size())));
+    }
 }
 
 // A device takes a silence as the end of a frame: two halves are two bad frames.

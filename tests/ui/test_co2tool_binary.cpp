@@ -118,6 +118,8 @@ private Q_SLOTS:
         QTest::newRow("--com 26") << QStringList{"--com", "26"} << "--com 26";
         QTest::newRow("--address 251") << QStringList{"--address", "251"} << "--address 251";
         QTest::newRow("--log without a name") << QStringList{"--log="} << "--log";
+        QTest::newRow("--scan-timeout alone") << QStringList{"--scan-timeout", "30"} << "--scan-timeout";
+        QTest::newRow("--scan-timeout 0") << QStringList{"--scan", "--scan-timeout", "0"} << "--scan-timeout 0";
         QTest::newRow("--poll with a line break after the number") << QStringList{"--poll", "100\n"} << "--poll 100\\n";
         QTest::newRow("--timeout 19") << QStringList{"--timeout", "19"} << "--timeout 19";
         QTest::newRow("--timeout 10001") << QStringList{"--timeout", "10001"} << "--timeout 10001";
@@ -140,7 +142,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("option");
         for (const char* option :
              {"--help", "--version", "--list-ports", "--port <COMn=DEVICE>", "--log <FILE>", "--poll <MS>",
-              "--count <N>", "--com <N>", "--address <A>", "--timeout <MS>", "--trend"})
+              "--count <N>", "--com <N>", "--address <A>", "--timeout <MS>", "--trend", "--scan", "--scan-timeout <MS>"})
             QTest::newRow(option) << QString::fromLatin1(option);
     }
 
@@ -473,6 +475,86 @@ private Q_SLOTS:
         SimProcess sim;  // COM1 is there unless the row names another device
         QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
         QStringList all = arguments;
+        if (!all.join(u' ').contains(QStringLiteral("--port")))
+            all << QStringLiteral("--port") << QStringLiteral("COM1=") + sim.devicePath();
+        const Run run = RunTool(all, NoDisplay(config_.path()));
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(run.err.count(u'\n'), 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("co2tool: ")), qPrintable(run.err));
+        QVERIFY(sim.received().isEmpty());
+    }
+
+    // --scan needs no display: a line per device on stdout, the progress and
+    // a summary naming the response timeout on stderr, a row "found" per
+    // device in the record; exit 0 when something was found, 1 when nothing.
+    void scanWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<QString>("timeout");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("one sensor") << QStringList() << "10" << 0 << QStringList{"1 9600 400 ok"};
+        QTest::newRow("a sensor that refuses")
+            << QStringList{"--address", "4", "--exception-every", "1"} << "10" << 0 << QStringList{"4 9600 - exception-04"};
+        QTest::newRow("a silent line") << QStringList{"--no-reply-every", "1"} << "5" << 1 << QStringList();
+    }
+    void scanWithoutADisplay()
+    {
+        QFETCH(QStringList, simOptions);
+        QFETCH(QString, timeout);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, lines);
+        SimProcess sim(simOptions);
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("r.csv"));
+        const Run run = RunTool({QStringLiteral("--scan"), QStringLiteral("--scan-timeout"), timeout,
+                                 QStringLiteral("--port"), QStringLiteral("COM1=") + sim.devicePath(),
+                                 QStringLiteral("--log"), record},
+                                NoDisplay(config_.path()));
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts), lines);
+        const QStringList err = run.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!err.isEmpty()
+                     && err.last().contains(QStringLiteral("(response timeout %1 ms): %2 found").arg(timeout).arg(lines.size())),
+                 qPrintable(run.err));
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 1 + lines.size());
+        QCOMPARE(rows.filter(QStringLiteral(",found,")).size(), lines.size());
+    }
+
+    // A device found and its line not taken: said once among the progress,
+    // the scan ends there, status 3.
+    void scanIntoAFullStdout()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        const Run run = RunTool({QStringLiteral("--scan"), QStringLiteral("--port"), QStringLiteral("COM1=") + sim.devicePath()},
+                                NoDisplay(config_.path()), QStringLiteral("/dev/full"));
+        QCOMPARE(run.exitCode, 3);
+        const QStringList err = run.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(err.filter(QStringLiteral("co2tool: cannot write to standard output: No space left on device")).size(), 1);
+        QVERIFY2(err.last().startsWith(QStringLiteral("scan cancelled after ")), qPrintable(run.err));
+        QCOMPARE(sim.received().size(), 1);  // the address read found it; nothing after
+    }
+
+    void scanRefusesWhatItCannotDo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("missing device") << QStringList{QStringLiteral("--port"),
+                                                       QStringLiteral("COM1=/dev/co2tool-no-such-device")};
+        QTest::newRow("record in a missing folder")
+            << QStringList{QStringLiteral("--log"), QStringLiteral("/nonexistent-folder/r.csv")};
+    }
+    void scanRefusesWhatItCannotDo()
+    {
+        QFETCH(QStringList, arguments);
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QStringList all = QStringList{QStringLiteral("--scan")} + arguments;
         if (!all.join(u' ').contains(QStringLiteral("--port")))
             all << QStringLiteral("--port") << QStringLiteral("COM1=") + sim.devicePath();
         const Run run = RunTool(all, NoDisplay(config_.path()));

@@ -12,7 +12,7 @@ char* toString(const CommandLineOptions& o)
     for (auto it = o.ports.begin(); it != o.ports.end(); ++it)
         ports << QStringLiteral("COM%1=%2").arg(it.key()).arg(it.value());
     return QTest::toString(
-        QStringLiteral("mode=%1 ports=[%2] log=%3 poll=%4 count=%5 com=%6 address=%7 trend=%8 timeout=%9")
+        QStringLiteral("mode=%1 ports=[%2] log=%3 poll=%4 count=%5 com=%6 address=%7 trend=%8 timeout=%9 scan-timeout=%10")
             .arg(int(o.mode))
             .arg(ports.join(u' '), o.logFile)
             .arg(o.pollIntervalMs ? QString::number(*o.pollIntervalMs) : QStringLiteral("-"))
@@ -20,7 +20,8 @@ char* toString(const CommandLineOptions& o)
             .arg(o.pollPort)
             .arg(o.address)
             .arg(o.trend)
-            .arg(o.timeoutMs));
+            .arg(o.timeoutMs)
+            .arg(o.scanTimeoutMs));
 }
 
 namespace {
@@ -83,6 +84,23 @@ private Q_SLOTS:
                    o.pollPort = 25;
                    o.address = 250;
                });
+        QTest::newRow("--scan") << QStringList{"--scan"} << InMode(Mode::Scan);
+        QTest::newRow("--scan, every option it takes")
+            << QStringList{"--scan", "--com", "3", "--port", "COM3=/dev/pts/9", "--log", "found.csv", "--scan-timeout",
+                           "5000"}
+            << With([](CommandLineOptions& o) {
+                   o.mode = Mode::Scan;
+                   o.pollPort = 3;
+                   o.ports = {{3, "/dev/pts/9"}};
+                   o.logFile = "found.csv";
+                   o.scanTimeoutMs = 5000;
+               });
+        QTest::newRow("--scan-timeout 1") << QStringList{"--scan", "--scan-timeout", "1"}
+                                          << With([](CommandLineOptions& o) {
+                                                 o.mode = Mode::Scan;
+                                                 o.scanTimeoutMs = 1;
+                                             });
+        QTest::newRow("--help before --scan") << QStringList{"--scan", "--help"} << InMode(Mode::Help);
         QTest::newRow("default timeout") << QStringList{} << With([](CommandLineOptions& o) { o.timeoutMs = 500; });
         QTest::newRow("--timeout, lower end")
             << QStringList{"--timeout", "20"} << With([](CommandLineOptions& o) { o.timeoutMs = 20; });
@@ -159,6 +177,18 @@ private Q_SLOTS:
         QTest::newRow("--port, a line break in the value")
             << QStringList{"--port", "COM1\n=/dev/x"} << port.arg("COM1\\n=/dev/x");
         QTest::newRow("--log without a name") << QStringList{"--log="} << "--log needs a file name";
+        QTest::newRow("--scan-timeout 0") << QStringList{"--scan", "--scan-timeout", "0"}
+                                          << number.arg("scan-timeout", "0", "1", "5000");
+        QTest::newRow("--scan-timeout 5001") << QStringList{"--scan", "--scan-timeout", "5001"}
+                                             << number.arg("scan-timeout", "5001", "1", "5000");
+        QTest::newRow("--scan-timeout without --scan") << QStringList{"--scan-timeout", "30"}
+                                                       << "--scan-timeout goes with --scan";
+        QTest::newRow("--scan with --poll") << QStringList{"--scan", "--poll", "100"}
+                                            << "--scan goes without --poll and --trend";
+        QTest::newRow("--scan with --trend") << QStringList{"--scan", "--trend"}
+                                             << "--scan goes without --poll and --trend";
+        QTest::newRow("--scan with --timeout") << QStringList{"--scan", "--timeout", "100"}
+                                               << "--scan has a timeout of its own: --scan-timeout";
         QTest::newRow("--timeout 19") << QStringList{"--timeout", "19"} << number.arg("timeout", "19", "20", "10000");
         QTest::newRow("--timeout 10001") << QStringList{"--timeout", "10001"}
                                          << number.arg("timeout", "10001", "20", "10000");

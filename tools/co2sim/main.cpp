@@ -1,4 +1,5 @@
 // co2sim: a simulated CO2 sensor on a pseudo-terminal.
+#include "bus.h"
 #include "drift.h"
 #include "frame_detector.h"
 #include "frame_log.h"
@@ -7,6 +8,7 @@
 #include "reply_faults.h"
 #include "sensor.h"
 #include "transmitter.h"
+#include "uart_mismatch.h"
 
 #include <cerrno>
 #include <csignal>
@@ -53,9 +55,15 @@ Clock::duration CharTime(int baud) { return std::chrono::microseconds(10'000'000
 class Simulator {
 public:
     explicit Simulator(const Options& o)
-        : o_(o), detector_(CharTime(o.baud) * 7 / 2), log_(o.log), drift_(o.seed, 400), rng_(o.seed)
+        : o_(o), detector_(CharTime(o.baud) * 7 / 2), log_(o.log), rng_(o.seed)
     {
-        sensor_.address = static_cast<std::uint8_t>(o.address);
+        // Each sensor of a bus drifts on its own.
+        for (std::size_t i = 0; i < o.addresses.size(); ++i) {
+            Sensor sensor;
+            sensor.address = o.addresses[i];
+            sensors_.push_back(sensor);
+            drifts_.emplace_back(o.seed + static_cast<unsigned>(i), 400);
+        }
         if (o.lineTiming)
             pacing_.byteTime = CharTime(o.baud);
         pacing_.pieceBytes = o.splitBytes;
@@ -67,6 +75,7 @@ public:
 
     int Run(int master, const sigset_t& waitMask)
     {
+        master_ = master;
         auto nextStray = Clock::now() + std::chrono::milliseconds(o_.strayIntervalMs);
         auto nextDrift = Clock::now();
         while (!stopRequested) {
@@ -81,7 +90,8 @@ public:
                 Flood(now);
             }
             if (o_.drift && now >= nextDrift) {
-                sensor_.registers[0] = drift_.Next();
+                for (std::size_t i = 0; i < sensors_.size(); ++i)
+                    sensors_[i].registers[0] = drifts_[i].Next();
                 nextDrift = now + 1s;
             }
             if (!o_.stray.empty() && now >= nextStray) {
@@ -148,28 +158,47 @@ private:
             return;
         }
         log_.Bytes("rx", chunk.bytes);
-        if (!sensor_.Hears(chunk.bytes[0]))
+        std::vector<Sensor*> hearing;
+        for (Sensor& sensor : sensors_)
+            if (sensor.Hears(chunk.bytes[0]))
+                hearing.push_back(&sensor);
+        if (hearing.empty())
             return;
         ++requests_;
         if (EveryNth(o_.noReplyEvery, requests_))
             return;
-        const std::uint8_t own = sensor_.address;  // before an address change the request makes
-        std::optional<Bytes> reply;
-        if (EveryNth(o_.exceptionEvery, requests_)) {
-            // The device failed the request: nothing is carried out, and a broadcast still gets no reply.
-            if (chunk.bytes[0] != Sensor::kBroadcast)
-                reply = ExceptionReply(ReplyAddress(sensor_, chunk.bytes), chunk.bytes[1],
-                                       static_cast<Exception>(o_.exceptionCode));
-        } else {
-            reply = Answer(sensor_, chunk.bytes);
+        const std::uint8_t own = hearing.front()->address;  // before an address change the request makes
+        std::vector<Bytes> replies;
+        for (Sensor* sensor : hearing) {
+            std::optional<Bytes> reply;
+            if (EveryNth(o_.exceptionEvery, requests_)) {
+                // The device failed the request: nothing is carried out, and a broadcast still gets no reply.
+                if (chunk.bytes[0] != Sensor::kBroadcast)
+                    reply = ExceptionReply(ReplyAddress(*sensor, chunk.bytes), chunk.bytes[1],
+                                           static_cast<Exception>(o_.exceptionCode));
+            } else {
+                reply = Answer(*sensor, chunk.bytes);
+            }
+            if (reply)
+                replies.push_back(std::move(*reply));
         }
-        if (!reply)
+        if (replies.empty())
             return;
         Bytes trailing(static_cast<std::size_t>(o_.trailing));
         for (auto& b : trailing)
             b = static_cast<std::uint8_t>(rng_());
-        const Bytes sent = Spoil(std::move(*reply), FaultsFor(o_, requests_, own), trailing);
-        tx_.Send(sent, now + std::chrono::milliseconds(o_.turnaroundMs), pacing_,
+        // Each sensor sends its own reply, faults and all; the line carries their overlap.
+        for (Bytes& reply : replies)
+            reply = Spoil(std::move(reply), FaultsFor(o_, requests_, own), trailing);
+        Bytes sent = Overlap(replies);
+        Transmitter::Pacing pacing = pacing_;
+        // The port reads at its own speed: at another one the bits make other bytes.
+        if (const std::optional<int> portBaud = LineBaud(master_); portBaud && *portBaud != o_.baud) {
+            sent = AsReadAt(sent, o_.baud, *portBaud);
+            if (o_.lineTiming)
+                pacing.byteTime = CharTime(*portBaud);
+        }
+        tx_.Send(sent, now + std::chrono::milliseconds(o_.turnaroundMs), pacing,
                  [this, sent] { log_.Bytes("tx", sent); });
     }
 
@@ -184,14 +213,15 @@ private:
     }
 
     const Options o_;
-    Sensor sensor_;
+    std::vector<Sensor> sensors_;
+    std::vector<Drift> drifts_;
     FrameDetector detector_;
     Transmitter tx_;
     Transmitter::Pacing pacing_;
     FrameLog log_;
-    Drift drift_;
     std::minstd_rand rng_;
     long requests_ = 0;
+    int master_ = -1;
     bool attached_ = false;
     bool floodPending_ = false;
 };
@@ -216,7 +246,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "co2sim: cannot write the log %s\n", o.log.c_str());
         return 1;
     }
-    const Pty pty = OpenPty();
+    const Pty pty = OpenPty(o.baud);
     if (pty.master < 0) {
         std::fprintf(stderr, "co2sim: %s\n", pty.error.c_str());
         return 1;

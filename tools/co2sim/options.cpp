@@ -10,8 +10,10 @@ const char* const kUsage = R"(usage: co2sim [options]
 Serves a simulated RT3310C/RV3310C CO2 sensor (Modbus RTU) on a pseudo-terminal
 and prints the terminal's device path as its first line.
 
-  --address N               own device address, 1-250 (default 1); 250 is answered too
-  --baud 9600|19200         line speed used for frame silence and --line-timing (9600)
+  --address N[,N...]        own device address, 1-250 (default 1); 250 is answered too.
+                            Several: one sensor at each on the same line (a bus)
+  --baud 9600|19200         line speed of the sensor: frame silence, --line-timing, and
+                            replies garbled as a UART at the port's own speed reads them
   --line-timing             send reply bytes at the line's pace (about 1.04 ms a byte at 9600)
   --drift                   CO2 value wanders around 400 ppm instead of staying at 400
   --turnaround MS           wait before each reply (0)
@@ -66,6 +68,25 @@ bool HexBytes(const std::string& text, Bytes& out)
     return true;
 }
 
+// "1,7,200": each 1-250.
+bool Addresses(const std::string& text, Options& o)
+{
+    std::vector<std::uint8_t> addresses;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', from);
+        long n = 0;
+        if (!Number(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from), 1, 250, n))
+            return false;
+        addresses.push_back(static_cast<std::uint8_t>(n));
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    o.addresses = std::move(addresses);
+    return true;
+}
+
 // "N:GAP"
 bool Split(const std::string& text, Options& o)
 {
@@ -95,7 +116,7 @@ Setter IntOption(int Options::*field, long low, long high)
 const std::map<std::string, Setter>& ValueOptions()
 {
     static const std::map<std::string, Setter> table{
-        {"--address", IntOption(&Options::address, 1, 250)},
+        {"--address", Addresses},
         {"--baud",
          [](const std::string& v, Options& o) {
              if (v != "9600" && v != "19200")

@@ -9,7 +9,7 @@
 namespace co2sim {
 
 struct Options {
-    int address = 1;
+    std::vector<std::uint8_t> addresses{1};  // one sensor at each, all on the same line
     int baud = 9600;
     bool lineTiming = false;  // pace reply bytes at the baud rate's byte time
     int turnaroundMs = 0;     // wait before a reply starts

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 namespace co2sim {
@@ -11,7 +12,14 @@ struct Pty {
     std::string error;
 };
 
-Pty OpenPty();
+// The slave starts at `baud`, so a program that leaves the speed alone is
+// served at the sensor's own.
+Pty OpenPty(int baud);
+
+// The line speed set on the terminal now, by whoever opened the slave last:
+// a pseudo-terminal's master and slave share one set of settings. Nothing
+// for a speed that cannot be read or has no number here.
+std::optional<int> LineBaud(int master);
 
 // True while no program has the slave open (the master then reports POLLHUP).
 bool NobodyAttached(int master);

@@ -1,0 +1,117 @@
+#include "operations/headless_scan.h"
+
+#include "operations/commissioning_record.h"
+#include "operations/scan.h"
+#include "operations/stop_signals.h"
+#include "serial/serial_control.h"
+
+#include <QElapsedTimer>
+#include <QIODevice>
+#include <QEventLoop>
+#include <QTextStream>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString kComplaint = QStringLiteral("co2tool: ");
+constexpr int kProgressEvery = 25;  // addresses between progress lines
+
+QString Seconds(double ms) { return QString::number(ms / 1000.0, 'f', 1) + QStringLiteral(" s"); }
+
+QString ProgressLine(const Scan::Progress& p)
+{
+    if (p.address == framing::kConfigAddress)
+        return QStringLiteral("%1 baud: address read at 250, step %2 of %3, at most %4 left")
+            .arg(p.baud)
+            .arg(p.done)
+            .arg(p.total)
+            .arg(Seconds(p.msLeft));
+    return QStringLiteral("%1 baud: address %2 of %3, step %4 of %5, at most %6 left")
+        .arg(p.baud)
+        .arg(p.address)
+        .arg(kScanLastAddress)
+        .arg(p.done)
+        .arg(p.total)
+        .arg(Seconds(p.msLeft));
+}
+
+}  // namespace
+
+QString FindingLine(const ScanFinding& finding)
+{
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(finding.address)
+        .arg(finding.baud)
+        .arg(finding.co2 ? QString::number(*finding.co2) : QStringLiteral("-"),
+             framing::VerdictName(finding.judgement));
+}
+
+int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextStream& err)
+{
+    std::unique_ptr<CommissioningRecord> record;
+    if (!options.recordPath.isEmpty()) {
+        QString problem;
+        record = CommissioningRecord::Open(options.recordPath, problem);
+        if (!record) {
+            err << kComplaint << problem << Qt::endl;
+            return kScanCannotStart;
+        }
+        CommissioningRecord* r = record.get();
+        r->OnFirstLoss([&err, r](const QString& reason) { err << kComplaint << r->LossLine(reason) << Qt::endl; });
+    }
+    SerialControl comm;
+    if (!comm.setCommPort(options.comPort)) {
+        err << kComplaint << QStringLiteral("port COM%1 is outside COM1-COM255").arg(options.comPort) << Qt::endl;
+        return kScanCannotStart;
+    }
+    Scan scan(comm, options.timeoutMs, ScanRates(), record.get());
+    QEventLoop loop;
+    StopSignals stops;
+    QObject::connect(&stops, &StopSignals::Raised, &scan, [&scan](int) { scan.Cancel(); });
+    QObject::connect(&scan, &Scan::Finished, &loop, &QEventLoop::quit);
+    bool outputFailed = false;
+    QObject::connect(&scan, &Scan::Listed, &scan, [&](const ScanFinding& finding) {
+        out << FindingLine(finding) << Qt::endl;
+        // Nobody takes the lines any more (a closed pipe, a full disk): said once, and the scan ends.
+        if (out.status() != QTextStream::Ok && !outputFailed) {
+            outputFailed = true;
+            const QString reason = out.device() ? out.device()->errorString() : QString();
+            err << kComplaint << QStringLiteral("cannot write to standard output: %1").arg(reason) << Qt::endl;
+            scan.Cancel();
+        }
+    });
+    int lastBaud = 0;
+    QObject::connect(&scan, &Scan::Stepped, &scan, [&](const Scan::Progress& p) {
+        if (p.baud != lastBaud)
+            err << QStringLiteral("scanning COM%1 (%2) at %3 baud, response timeout %4 ms")
+                       .arg(options.comPort)
+                       .arg(scan.Device())
+                       .arg(p.baud)
+                       .arg(options.timeoutMs)
+                << Qt::endl;
+        lastBaud = p.baud;
+        if (p.address == framing::kConfigAddress || p.address % kProgressEvery == 0)
+            err << ProgressLine(p) << Qt::endl;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    if (!scan.Start()) {
+        err << kComplaint
+            << QStringLiteral("cannot open the port COM%1 (%2)").arg(options.comPort).arg(comm.DeviceName())
+            << Qt::endl;
+        return kScanCannotStart;
+    }
+    loop.exec();
+    const QString how = scan.Ended() == Scan::End::Cancelled    ? QStringLiteral("cancelled")
+                        : scan.Ended() == Scan::End::PortFailed ? QStringLiteral("port lost")
+                                                                : QStringLiteral("done");
+    err << QStringLiteral("scan %1 after %2 (response timeout %3 ms): %4 found")
+               .arg(how, Seconds(double(clock.elapsed())))
+               .arg(options.timeoutMs)
+               .arg(scan.Found().size())
+        << Qt::endl;
+    if (outputFailed || (record && record->Lost() > 0))
+        return kScanOutputLost;
+    return scan.Found().empty() ? kScanNothingFound : kScanSomethingFound;
+}

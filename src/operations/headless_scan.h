@@ -1,0 +1,33 @@
+#pragma once
+#include "operations/scan_plan.h"
+
+#include <QString>
+
+class QTextStream;
+
+// The finder without a window: the options of one run.
+struct HeadlessScanOptions {
+    int comPort = 1;                        // the port number; the device is what SerialControl::DeviceName gives
+    int timeoutMs = kScanDefaultTimeoutMs;  // response timeout, from the request's last byte
+    QString recordPath;                     // the commissioning record; empty for none
+};
+
+inline constexpr int kScanSomethingFound = 0;
+inline constexpr int kScanNothingFound = 1;
+inline constexpr int kScanCannotStart = 2;
+inline constexpr int kScanOutputLost = 3;
+
+// "<address> <baud> <co2 ppm or -> <verdict>", e.g. "3 19200 400 ok": one line
+// per device found, for grep and awk.
+QString FindingLine(const ScanFinding& finding);
+
+// Scans the port at each rate of the baud list, printing each device on out
+// as it is found and the progress on err, ending with a summary on err that
+// gives the response timeout. SIGINT or SIGTERM ends the scan at once.
+// Needs a QCoreApplication and no display. Returns kScanSomethingFound when a
+// device was listed, kScanNothingFound otherwise, kScanCannotStart (one line
+// on err) for a port that does not open or a record that cannot be opened,
+// and, as reading without a window does, kScanOutputLost when a row of the
+// record or a line on out could not be written (one line on err the first
+// time; a failed out ends the scan as a signal does).
+int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextStream& err);
