@@ -1,6 +1,7 @@
 #include "ui/finder_window.h"
 
 #include "operations/context.h"
+#include "operations/status_words.h"
 #include "serial/port_names.h"
 #include "ui/fonts.h"
 #include "ui/pictures.h"
@@ -22,12 +23,8 @@ namespace {
 constexpr int kPorts = 25;  // as the main window's port list
 enum Column { kAddressColumn, kBaudColumn, kCo2Column, kVerdictColumn, kColumns };
 
-QString VerdictText(const framing::Judgement& judgement)
-{
-    if (judgement.verdict == framing::Verdict::Sound)
-        return QStringLiteral("正常");
-    return QStringLiteral("异常应答 %1").arg(judgement.exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
-}
+// The status line's words for the device's reply, so a verdict reads the same everywhere.
+QString VerdictText(const framing::Judgement& judgement) { return WordsOf(StatusEvent{judgement}); }
 
 QString SecondsText(double ms) { return QString::number(ms / 1000.0, 'f', 1); }
 

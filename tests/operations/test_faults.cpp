@@ -183,14 +183,17 @@ private Q_SLOTS:
         QVERIFY(after - before < 64 * 1024);
 #endif
 
+        // The last tick's reply may still be on its way: once it has been
+        // judged it cannot pass for the reply to the read below.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window().MSComm1().ReplyAwaited(), 5000);
         for (QLineEdit* box : ui.txtValue)
             box->clear();
         QTRY_VERIFY(f.sim().sent().size() > 0);
         f.click(ui.comDoOnce);
         QTRY_COMPARE(ui.txtValue[0]->text(), QStringLiteral("400"));
         QCOMPARE(ui.txtValue[2]->text(), QStringLiteral("1.0000"));
-        QCOMPARE(ui.txtState->toPlainText(),
-                 QStringLiteral(" 01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EB"));
+        QTRY_COMPARE(ui.txtState->toPlainText(),
+                     QStringLiteral(" 01 03 10 01 90 00 00 27 10 FF 9C 07 D0 03 E8 00 00 00 00 A9 EB"));
     }
 };
 

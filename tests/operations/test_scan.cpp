@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 using framing::Judgement;
 using framing::Verdict;
@@ -114,46 +116,55 @@ private Q_SLOTS:
     // is a device: faulty replies list nothing, and bytes left on the line
     // after a reply do not make a device of the next address. Where nothing
     // is to be found, a short timeout: a silence cannot list a device.
-    void faultyReplies_data()
-    {
-        QTest::addColumn<QStringList>("simOptions");
-        QTest::addColumn<QList<int>>("found");
-        QTest::addColumn<int>("timeoutMs");
-        const QList<int> none;
-        QTest::newRow("bad CRC on every reply") << QStringList{"--address", "9", "--bad-crc-every", "1"} << none << 5;
-        QTest::newRow("noise before every reply")
-            << QStringList{"--address", "9", "--noise-before", "A55A"} << none << 5;
-        QTest::newRow("every reply cut short") << QStringList{"--address", "9", "--cut-after", "4"} << none << 5;
-        QTest::newRow("another function") << QStringList{"--address", "9", "--other-function-every", "1"} << none << 5;
-        QTest::newRow("wrong byte count") << QStringList{"--address", "9", "--wrong-count-every", "1"} << none << 5;
-        QTest::newRow("at 19200, read at 9600") << QStringList{"--address", "9", "--baud", "19200"} << none << 5;
-        QTest::newRow("stray bytes on an idle line")
-            << QStringList{"--address", "9", "--no-reply-every", "1", "--stray", "0A030201", "--stray-interval", "20"}
-            << none << 5;
-        // A sound reply with random bytes after it: the device is there; the
-        // bytes are judged against the next address, and are nobody.
-        QTest::newRow("random bytes after every reply")
-            << QStringList{"--address", "9", "--trailing", "300"} << QList<int>{9} << 30;
-        // The address read takes byte 0 for the device's address, whatever it says.
-        QTest::newRow("every reply from another device")
-            << QStringList{"--address", "9", "--other-device-every", "1"} << QList<int>{10} << 30;
-    }
-
+    // Each case is a sweep of its own line and sim; they run side by side,
+    // as a sweep spends most of its time waiting on the line.
     void faultyReplies()
     {
-        QFETCH(QStringList, simOptions);
-        QFETCH(QList<int>, found);
-        QFETCH(int, timeoutMs);
-        ScanRun run(simOptions, {9600}, timeoutMs);
-        QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
-        QVERIFY(run.Run());
-        QCOMPARE(run.scan.Ended(), std::optional(Scan::End::Completed));
-        QList<int> addresses;
-        for (const ScanFinding& f : run.scan.Found()) {
-            QCOMPARE(f.judgement.verdict, Verdict::Sound);
-            addresses << f.address;
+        struct Case {
+            const char* name;
+            QStringList simOptions;
+            QList<int> found;
+            int timeoutMs;
+        };
+        const QList<int> none;
+        const std::vector<Case> cases{
+            {"bad CRC on every reply", {"--address", "9", "--bad-crc-every", "1"}, none, 5},
+            {"noise before every reply", {"--address", "9", "--noise-before", "A55A"}, none, 5},
+            {"every reply cut short", {"--address", "9", "--cut-after", "4"}, none, 5},
+            {"another function", {"--address", "9", "--other-function-every", "1"}, none, 5},
+            {"wrong byte count", {"--address", "9", "--wrong-count-every", "1"}, none, 5},
+            {"at 19200, read at 9600", {"--address", "9", "--baud", "19200"}, none, 5},
+            {"stray bytes on an idle line",
+             {"--address", "9", "--no-reply-every", "1", "--stray", "0A030201", "--stray-interval", "20"},
+             none,
+             5},
+            // A sound reply with random bytes after it: the device is there; the
+            // bytes are judged against the next address, and are nobody.
+            {"random bytes after every reply", {"--address", "9", "--trailing", "300"}, {9}, 30},
+            // The address read takes byte 0 for the device's address, whatever it says.
+            {"every reply from another device", {"--address", "9", "--other-device-every", "1"}, {10}, 30},
+        };
+        std::vector<std::unique_ptr<ScanRun>> runs;
+        std::vector<std::unique_ptr<QSignalSpy>> finished;
+        for (const Case& c : cases) {
+            // Each run's COM1 is its own sim while its port opens.
+            runs.push_back(std::make_unique<ScanRun>(c.simOptions, QList<int>{9600}, c.timeoutMs));
+            ScanRun& run = *runs.back();
+            QVERIFY2(run.sim.isRunning(), c.name);
+            finished.push_back(std::make_unique<QSignalSpy>(&run.scan, &Scan::Finished));
+            QVERIFY2(run.scan.Start(), c.name);
         }
-        QCOMPARE(addresses, found);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            QTRY_VERIFY2_WITH_TIMEOUT(finished[i]->size() == 1, c.name, 60000);
+            QVERIFY2(runs[i]->scan.Ended() == std::optional(Scan::End::Completed), c.name);
+            QList<int> addresses;
+            for (const ScanFinding& f : runs[i]->scan.Found()) {
+                QVERIFY2(f.judgement.verdict == Verdict::Sound, c.name);
+                addresses << f.address;
+            }
+            QVERIFY2(addresses == c.found, c.name);
+        }
     }
 
     // A device that refuses the read is there: listed once, with its exception.

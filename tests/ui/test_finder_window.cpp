@@ -79,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(finder->timeoutUsed->text(), QStringLiteral("应答超时 10 ms"));
         // Found by the address read at 9600, shown at once and chosen.
         QTRY_COMPARE_WITH_TIMEOUT(finder->devices->rowCount(), 1, WindowFixture::patience(5000));
-        QCOMPARE(RowTexts(*finder->devices, 0), (QStringList{"7", "9600", "400", "正常"}));
+        QCOMPARE(RowTexts(*finder->devices, 0), (QStringList{"7", "9600", "400", "应答正常"}));
         QVERIFY(finder->use->isEnabled());
         QVERIFY(finder->Scanning());  // 19200 is still to come
 
@@ -111,7 +111,7 @@ private Q_SLOTS:
         finder->timeout->setValue(15);
         f.click(finder->start);
         QTRY_COMPARE_WITH_TIMEOUT(finder->devices->rowCount(), 1, WindowFixture::patience(30000));
-        QCOMPARE(RowTexts(*finder->devices, 0), (QStringList{"3", "19200", "400", "正常"}));
+        QCOMPARE(RowTexts(*finder->devices, 0), (QStringList{"3", "19200", "400", "应答正常"}));
         const qsizetype before = f.sim().sent().size();
         f.click(finder->use);
         QVERIFY(!finder->isVisible());
