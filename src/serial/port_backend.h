@@ -48,7 +48,9 @@ public:
     }
 
 Q_SIGNALS:
-    // New bytes wait.
+    // New bytes wait. Emitted after every arrival, also for bytes that a
+    // Read has already fetched: the serial control starts its silence watch
+    // from this signal, so an arrival without it would pass unnoticed.
     void Readable();
     // The device is gone (unplugged, hung up, failed for good); the backend has
     // already closed the port.
