@@ -5,6 +5,7 @@
 #include "framing/reply_judgement.h"
 #include "operations/commissioning_record.h"
 #include "operations/poll_report.h"
+#include "operations/run_record.h"
 #include "operations/request.h"
 #include "operations/stop_signals.h"
 #include "serial/serial_control.h"
@@ -21,9 +22,6 @@
 using framing::RequestKind;
 
 namespace {
-
-// Each complaint on stderr is one line that names the program, as the command line's are.
-const QString kComplaint = QStringLiteral("co2tool: ");
 
 constexpr std::uint8_t kFirstRegister = 0;
 constexpr std::uint8_t kRegisters = 8;
@@ -119,7 +117,7 @@ private:
     {
         if (comm_.CommEvent() == SerialControl::comEventDeviceLost) {
             err_
-                << kComplaint
+                << kRunComplaint
                 << QStringLiteral("lost the port COM%1 (%2)").arg(QString::number(options_.comPort), comm_.DeviceName())
                 << Qt::endl;
             lost_ = true;
@@ -184,7 +182,7 @@ private:
     {
         outputFailed_ = true;
         const QString reason = out_.device() ? out_.device()->errorString() : QString();
-        err_ << kComplaint << QStringLiteral("cannot write to standard output: %1").arg(reason) << Qt::endl;
+        err_ << kRunComplaint << QStringLiteral("cannot write to standard output: %1").arg(reason) << Qt::endl;
         stopping_ = true;
         if (!waiting_)
             loop_.quit();
@@ -213,7 +211,7 @@ private:
 int RunHeadlessPoll(const HeadlessPollOptions& options, QTextStream& out, QTextStream& err)
 {
     if (const QString problem = OptionsProblem(options); !problem.isEmpty()) {
-        err << kComplaint << problem << Qt::endl;
+        err << kRunComplaint << problem << Qt::endl;
         return kPollCannotStart;
     }
     SerialControl comm;
@@ -222,22 +220,14 @@ int RunHeadlessPoll(const HeadlessPollOptions& options, QTextStream& out, QTextS
     comm.setReplyTimeoutMs(options.timeoutMs);
     if (!comm.setPortOpen(true)) {
         const SerialControl::OpenFailure failure = comm.LastOpenFailure();
-        err << kComplaint
+        err << kRunComplaint
             << QStringLiteral("cannot open the port COM%1 (%2: %3)")
                    .arg(QString::number(options.comPort), failure.device, failure.reason)
             << Qt::endl;
         return kPollCannotStart;
     }
     std::unique_ptr<CommissioningRecord> record;
-    if (!options.recordPath.isEmpty()) {
-        QString problem;
-        record = CommissioningRecord::Open(options.recordPath, problem);
-        if (!record) {
-            err << kComplaint << problem << Qt::endl;
-            return kPollCannotStart;
-        }
-        CommissioningRecord* r = record.get();
-        r->OnFirstLoss([&err, r](const QString& reason) { err << kComplaint << r->LossLine(reason) << Qt::endl; });
-    }
+    if (!OpenRunRecord(options.recordPath, err, record))
+        return kPollCannotStart;
     return Poll(options, comm, record.get(), out, err).Run();
 }

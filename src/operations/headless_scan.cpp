@@ -1,5 +1,7 @@
 #include "operations/headless_scan.h"
 
+#include "operations/run_record.h"
+
 #include "operations/commissioning_record.h"
 #include "operations/scan.h"
 #include "operations/stop_signals.h"
@@ -14,7 +16,6 @@
 
 namespace {
 
-const QString kComplaint = QStringLiteral("co2tool: ");
 constexpr int kProgressEvery = 25;  // addresses between progress lines
 
 QString Seconds(double ms) { return QString::number(ms / 1000.0, 'f', 1) + QStringLiteral(" s"); }
@@ -50,19 +51,11 @@ QString FindingLine(const ScanFinding& finding)
 int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextStream& err)
 {
     std::unique_ptr<CommissioningRecord> record;
-    if (!options.recordPath.isEmpty()) {
-        QString problem;
-        record = CommissioningRecord::Open(options.recordPath, problem);
-        if (!record) {
-            err << kComplaint << problem << Qt::endl;
-            return kScanCannotStart;
-        }
-        CommissioningRecord* r = record.get();
-        r->OnFirstLoss([&err, r](const QString& reason) { err << kComplaint << r->LossLine(reason) << Qt::endl; });
-    }
+    if (!OpenRunRecord(options.recordPath, err, record))
+        return kScanCannotStart;
     SerialControl comm;
     if (!comm.setCommPort(options.comPort)) {
-        err << kComplaint << QStringLiteral("port COM%1 is outside COM1-COM255").arg(options.comPort) << Qt::endl;
+        err << kRunComplaint << QStringLiteral("port COM%1 is outside COM1-COM255").arg(options.comPort) << Qt::endl;
         return kScanCannotStart;
     }
     Scan scan(comm, options.timeoutMs, ScanRates(), record.get());
@@ -77,7 +70,7 @@ int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextS
         if (out.status() != QTextStream::Ok && !outputFailed) {
             outputFailed = true;
             const QString reason = out.device() ? out.device()->errorString() : QString();
-            err << kComplaint << QStringLiteral("cannot write to standard output: %1").arg(reason) << Qt::endl;
+            err << kRunComplaint << QStringLiteral("cannot write to standard output: %1").arg(reason) << Qt::endl;
             scan.Cancel();
         }
     });
@@ -97,7 +90,7 @@ int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextS
     QElapsedTimer clock;
     clock.start();
     if (!scan.Start()) {
-        err << kComplaint
+        err << kRunComplaint
             << QStringLiteral("cannot open the port COM%1 (%2)").arg(options.comPort).arg(comm.DeviceName())
             << Qt::endl;
         return kScanCannotStart;

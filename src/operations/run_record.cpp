@@ -1,0 +1,17 @@
+#include "operations/run_record.h"
+
+bool OpenRunRecord(const QString& path, QTextStream& err, std::unique_ptr<CommissioningRecord>& record)
+{
+    record.reset();
+    if (path.isEmpty())
+        return true;
+    QString problem;
+    record = CommissioningRecord::Open(path, problem);
+    if (!record) {
+        err << kRunComplaint << problem << Qt::endl;
+        return false;
+    }
+    CommissioningRecord* r = record.get();
+    r->OnFirstLoss([&err, r](const QString& reason) { err << kRunComplaint << r->LossLine(reason) << Qt::endl; });
+    return true;
+}

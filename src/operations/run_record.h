@@ -1,0 +1,15 @@
+#pragma once
+#include "operations/commissioning_record.h"
+
+#include <QString>
+#include <QTextStream>
+#include <memory>
+
+// Each complaint of a run without a window is one line on stderr that names
+// the program, as the command line's are.
+inline const QString kRunComplaint = QStringLiteral("co2tool: ");
+
+// The record of a run without a window: none when path is empty, otherwise
+// the file at path, whose first lost row is told on err. False, with the
+// reason on err, when the file cannot be opened.
+bool OpenRunRecord(const QString& path, QTextStream& err, std::unique_ptr<CommissioningRecord>& record);
