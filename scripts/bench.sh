@@ -8,6 +8,8 @@
 # The start-up and pixel benchmarks show the window on a virtual X server
 # (Xvfb) started here and stopped at the end.
 set -euo pipefail
+# shellcheck source=xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 cd "$(dirname "$0")/.."
 dir=build-bench
 polls="${BENCH_POLLS:-1200}"
@@ -129,16 +131,7 @@ say "start-up offscreen: $runs starts of each program ..."
 "$dir/bench/startup_bench" --runs "$runs" 2>/dev/null | sed 's/^startup/startup-offscreen/' >>"$raw"
 
 # A virtual X server at 96 dpi on a display nobody uses.
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X${display}" ] && break
-  sleep 0.1
-done
+start_xvfb /dev/null
 say "start-up on the X server :$display: $runs starts of each program ..."
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$dir/bench/startup_bench" --runs "$runs" 2>/dev/null \
   | sed 's/^startup/startup-x11/' >>"$raw"

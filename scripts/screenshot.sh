@@ -3,6 +3,8 @@
 # a simulated sensor, and saves a picture of the window as docs/screenshot.png.
 # Usage: scripts/screenshot.sh [output.png]   (BUILD_DIR as for build.sh)
 set -euo pipefail
+# shellcheck source=xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 cd "$(dirname "$0")/.."
 out="${1:-docs/screenshot.png}"
 dir="${BUILD_DIR:-build}"
@@ -22,16 +24,8 @@ cleanup() {
 trap cleanup EXIT
 
 # A display number nobody uses.
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X${display}" ] && break
-  sleep 0.1
-done
+start_xvfb "$work/xvfb.log"
+pids+=("$xvfb_pid")
 export DISPLAY=":$display"
 unset QT_QPA_PLATFORM
 

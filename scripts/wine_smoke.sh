@@ -12,6 +12,8 @@
 # Usage: scripts/wine_smoke.sh <the zip windows.sh made>: what is tested is the
 # zip's contents, unpacked.
 set -euo pipefail
+# shellcheck source=xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 zip=$(realpath "$1")
@@ -153,16 +155,8 @@ done
 
 # --- 3. The window --------------------------------------------------------
 step "the window under Xvfb"
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X${display}" ] && break
-  sleep 0.1
-done
+start_xvfb "$work/xvfb.log"
+pids+=("$xvfb_pid")
 export DISPLAY=":$display"
 start_sim
 "$wine" co2tool.exe --log "$(winepath_of "$work/window.csv")" >"$work/window.out" 2>&1 &
