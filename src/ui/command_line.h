@@ -1,5 +1,6 @@
 #pragma once
 #include "operations/headless_poll.h"
+#include "operations/scan_plan.h"
 
 #include <QMap>
 #include <QString>
@@ -12,15 +13,15 @@ struct CommandLineOptions {
     enum class Mode { Window, Help, Version, ListPorts, Scan };
     Mode mode = Mode::Window;
 
-    QMap<int, QString> ports;           // --port COMn=DEVICE, repeatable: port n -> DEVICE
-    QString logFile;                    // --log FILE: CSV record of the readings; empty: none
-    std::optional<int> pollIntervalMs;  // --poll MS, 50-60000: read without a window
-    int pollCount = 0;                  // --count N with --poll; 0: until interrupted
-    int pollPort = 1;                   // --com N, 1-25: the COM entry --poll reads from
-    int address = 1;                    // --address A, 1-250: the sensor's device address
-    int timeoutMs = kDefaultReplyTimeoutMs;  // --timeout MS, 20-10000: a reply not begun by then is no-reply
-    bool trend = false;                 // --trend: open the trend window
-    int scanTimeoutMs = 30;             // --scan-timeout MS, 1-5000: the finder's response timeout
+    QMap<int, QString> ports;                   // --port COMn=DEVICE, repeatable: port n -> DEVICE
+    QString logFile;                            // --log FILE: CSV record of the readings; empty: none
+    std::optional<int> pollIntervalMs;          // --poll MS, 50-60000: read without a window
+    int pollCount = 0;                          // --count N with --poll; 0: until interrupted
+    int pollPort = 1;                           // --com N, 1-25: the COM entry --poll reads from
+    int address = 1;                            // --address A, 1-250: the sensor's device address
+    int timeoutMs = kDefaultReplyTimeoutMs;     // --timeout MS, 20-10000: a reply not begun by then is no-reply
+    bool trend = false;                         // --trend: open the trend window
+    int scanTimeoutMs = kScanDefaultTimeoutMs;  // --scan-timeout MS, 1-5000: the finder's response timeout
 
     friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
 };

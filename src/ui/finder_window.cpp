@@ -2,6 +2,7 @@
 
 #include "operations/context.h"
 #include "operations/status_words.h"
+#include "serial/port_assignment.h"
 #include "serial/port_names.h"
 #include "ui/fonts.h"
 #include "ui/pictures.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kPorts = 25;  // as the main window's port list
 enum Column { kAddressColumn, kBaudColumn, kCo2Column, kVerdictColumn, kColumns };
 
 // The status line's words for the device's reply, so a verdict reads the same everywhere.
@@ -46,7 +46,7 @@ FinderWindow::FinderWindow(Context& main, QWidget* parent) : QWidget(parent, Qt:
 
     port = new QComboBox(this);
     port->setObjectName(QStringLiteral("finderPort"));
-    for (int n = 1; n <= kPorts; ++n)
+    for (int n = kFirstPortEntry; n <= kLastPortEntry; ++n)
         port->addItem(QStringLiteral("COM%1").arg(n));
     timeout = new QSpinBox(this);
     timeout->setObjectName(QStringLiteral("finderTimeout"));

@@ -31,9 +31,10 @@ QString StatusLineHelp()
     // Four names a line keeps the help within 80 columns.
     QStringList lines;
     QStringList line;
+    const QString unknown = ExceptionName(0);
     for (int code = 1; code <= 0xFF; ++code) {
         const QString name = ExceptionName(static_cast<std::uint8_t>(code));
-        if (name == ExceptionName(0))
+        if (name == unknown)
             continue;
         line << QStringLiteral("%1 %2").arg(code, 2, 16, QLatin1Char('0')).toUpper().arg(name);
         if (line.size() == 4) {

@@ -156,37 +156,28 @@ void TrendWindow::Redraw()
 
 namespace {
 
+// Unbuffered: QSaveFile does not notice a write that fails only when its
+// buffer is flushed at commit, and puts the empty file in place.
+bool WriteAll(QFileDevice& file, const QByteArray& bytes)
+{
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size();
+}
+
 // Written beside the file and put in its place only once whole, so that a
-// full disk leaves no empty or cut file behind. Unbuffered: QSaveFile does not
-// notice a write that fails only when its buffer is flushed at commit, and
-// puts the empty file in place.
-bool SaveWhole(const QString& path, const QByteArray& bytes, QString* reason)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (reason)
-        *reason = file.errorString();
-    return false;
-}
-
-// What is there and no regular file (a device, a FIFO) is written into, not
-// replaced by a file of the same name as QSaveFile would.
-bool SaveInto(const QString& path, const QByteArray& bytes, QString* reason)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size())
-        return true;
-    if (reason)
-        *reason = file.errorString();
-    return false;
-}
-
+// full disk leaves no empty or cut file behind. What is there and no regular
+// file (a device, a FIFO) is written into, not replaced by a file of the same
+// name as QSaveFile would.
 bool Save(const QString& path, const QByteArray& bytes, QString* reason)
 {
     const QFileInfo target(path);
     const bool special = target.exists() && !target.isFile() && !target.isDir();
-    return special ? SaveInto(path, bytes, reason) : SaveWhole(path, bytes, reason);
+    QSaveFile whole(path);
+    QFile into(path);
+    QFileDevice& file = special ? static_cast<QFileDevice&>(into) : whole;
+    const bool saved = WriteAll(file, bytes) && (special || whole.commit());
+    if (!saved && reason)
+        *reason = file.errorString();
+    return saved;
 }
 
 }  // namespace

@@ -54,8 +54,7 @@ Clock::duration CharTime(int baud) { return std::chrono::microseconds(10'000'000
 
 class Simulator {
 public:
-    explicit Simulator(const Options& o)
-        : o_(o), detector_(CharTime(o.baud) * 7 / 2), log_(o.log), rng_(o.seed)
+    explicit Simulator(const Options& o) : o_(o), detector_(CharTime(o.baud) * 7 / 2), log_(o.log), rng_(o.seed)
     {
         // Each sensor of a bus drifts on its own.
         for (std::size_t i = 0; i < o.addresses.size(); ++i) {
@@ -168,10 +167,12 @@ private:
         if (EveryNth(o_.noReplyEvery, requests_))
             return;
         const std::uint8_t own = hearing.front()->address;  // before an address change the request makes
+        // One request, one fate: every sensor that hears it fails it alike.
+        const bool failed = EveryNth(o_.exceptionEvery, requests_);
         std::vector<Bytes> replies;
         for (Sensor* sensor : hearing) {
             std::optional<Bytes> reply;
-            if (EveryNth(o_.exceptionEvery, requests_)) {
+            if (failed) {
                 // The device failed the request: nothing is carried out, and a broadcast still gets no reply.
                 if (chunk.bytes[0] != Sensor::kBroadcast)
                     reply = ExceptionReply(ReplyAddress(*sensor, chunk.bytes), chunk.bytes[1],
@@ -188,8 +189,9 @@ private:
         for (auto& b : trailing)
             b = static_cast<std::uint8_t>(rng_());
         // Each sensor sends its own reply, faults and all; the line carries their overlap.
+        const ReplyFaults faults = FaultsFor(o_, requests_, own);
         for (Bytes& reply : replies)
-            reply = Spoil(std::move(reply), FaultsFor(o_, requests_, own), trailing);
+            reply = Spoil(std::move(reply), faults, trailing);
         Bytes sent = Overlap(replies);
         Transmitter::Pacing pacing = pacing_;
         // The port reads at its own speed: at another one the bits make other bytes.
