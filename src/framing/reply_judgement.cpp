@@ -108,6 +108,11 @@ Judgement NoReplyAfter(int waitedMs)
     return judgement;
 }
 
+Judgement JudgeSoFar(RequestKind kind, const Frame& request, QByteArrayView reply, int waitedMs)
+{
+    return reply.isEmpty() ? NoReplyAfter(waitedMs) : JudgeReply(kind, request, reply);
+}
+
 QString VerdictName(const Judgement& judgement)
 {
     switch (judgement.verdict) {

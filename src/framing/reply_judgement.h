@@ -66,6 +66,10 @@ Judgement NoReplyAfter(int waitedMs);
 // sound reply's end (the trailing part of a chunk) do not spoil it.
 Judgement JudgeReply(RequestKind kind, const Frame& request, QByteArrayView reply);
 
+// What has come waitedMs after a request, judged before the next one is sent:
+// nothing is no reply after that time, anything else is judged as its reply.
+Judgement JudgeSoFar(RequestKind kind, const Frame& request, QByteArrayView reply, int waitedMs);
+
 // The record's word for a verdict: "ok", "bad-crc", "exception-02", "cut-short", ...
 QString VerdictName(const Judgement& judgement);
 

@@ -7,6 +7,13 @@
 
 namespace {
 const QString kRemoved = QStringLiteral("the file has been removed");
+
+// What one look at the open file tells: whether it has been removed, and its
+// size (none when the system could not say).
+struct FileState {
+    bool removed = false;
+    std::optional<qint64> size;
+};
 }  // namespace
 
 #ifdef Q_OS_WIN
@@ -25,17 +32,12 @@ struct AppendFile::Impl {
         if (handle != INVALID_HANDLE_VALUE)
             ::CloseHandle(handle);
     }
-    std::optional<qint64> Size() const
-    {
-        LARGE_INTEGER size{};
-        if (!::GetFileSizeEx(handle, &size))
-            return std::nullopt;
-        return size.QuadPart;
-    }
-    bool Removed() const
+    FileState Look() const
     {
         FILE_STANDARD_INFO info{};
-        return ::GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) && info.DeletePending;
+        if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info))
+            return {};
+        return {bool(info.DeletePending), qint64(info.EndOfFile.QuadPart)};
     }
     bool EndsInsideLine(qint64 size) const
     {
@@ -107,18 +109,14 @@ struct AppendFile::Impl {
         if (fd >= 0)
             ::close(fd);  // and with it the lock
     }
-    std::optional<qint64> Size() const
+    FileState Look() const
     {
         struct stat info {};
         if (::fstat(fd, &info) != 0)
-            return std::nullopt;
-        // A device (/dev/null, /dev/full) has no end to look at.
-        return S_ISREG(info.st_mode) ? qint64(info.st_size) : 0;
-    }
-    bool Removed() const
-    {
-        struct stat info {};
-        return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 0;
+            return {};
+        if (!S_ISREG(info.st_mode))
+            return {false, 0};  // a device (/dev/null, /dev/full) has no end to look at
+        return {info.st_nlink == 0, qint64(info.st_size)};
     }
     bool EndsInsideLine(qint64 size) const
     {
@@ -172,13 +170,14 @@ AppendFile::AppendFile(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 
 AppendFile::~AppendFile() = default;
 
-bool AppendFile::Empty() const { return d->Size().value_or(-1) == 0; }
+bool AppendFile::Empty() const { return d->Look().size.value_or(-1) == 0; }
 
 QString AppendFile::Append(const QByteArray& line)
 {
-    if (d->Removed())
+    const FileState state = d->Look();
+    if (state.removed)
         return kRemoved;
-    const std::optional<qint64> size = d->Size();
+    const std::optional<qint64> size = state.size;
     if (!size)
         return qt_error_string();
     const QByteArray bytes = d->EndsInsideLine(*size) ? QByteArrayLiteral("\r\n") + line : line;

@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QIODevice>
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
@@ -157,8 +156,8 @@ private:
         if (!waiting_)
             return;
         const QByteArray reply = comm_.Input();
-        Conclude(reply, reply.isEmpty() ? framing::NoReplyAfter(static_cast<int>(sinceSent_.elapsed()))
-                                        : framing::JudgeReply(request_.kind, request_.frame, reply));
+        Conclude(reply,
+                 framing::JudgeSoFar(request_.kind, request_.frame, reply, static_cast<int>(sinceSent_.elapsed())));
     }
 
     void Conclude(const QByteArray& reply, const framing::Judgement& judgement)
@@ -181,8 +180,7 @@ private:
     void OutputFailed()
     {
         outputFailed_ = true;
-        const QString reason = out_.device() ? out_.device()->errorString() : QString();
-        err_ << kRunComplaint << QStringLiteral("cannot write to standard output: %1").arg(reason) << Qt::endl;
+        TellOutputLost(out_, err_);
         stopping_ = true;
         if (!waiting_)
             loop_.quit();

@@ -8,10 +8,8 @@
 #include "serial/serial_control.h"
 
 #include <QElapsedTimer>
-#include <QIODevice>
 #include <QEventLoop>
 #include <QTextStream>
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -69,8 +67,7 @@ int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextS
         // Nobody takes the lines any more (a closed pipe, a full disk): said once, and the scan ends.
         if (out.status() != QTextStream::Ok && !outputFailed) {
             outputFailed = true;
-            const QString reason = out.device() ? out.device()->errorString() : QString();
-            err << kRunComplaint << QStringLiteral("cannot write to standard output: %1").arg(reason) << Qt::endl;
+            TellOutputLost(out, err);
             scan.Cancel();
         }
     });

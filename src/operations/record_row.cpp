@@ -78,8 +78,7 @@ QString RecordLine(const RecordRow& row) { return RecordLine(row, framing::Verdi
 QString RecordLine(const RecordRow& row, const QString& outcome)
 {
     const QByteArrayView request(row.request.data(), static_cast<qsizetype>(row.request.size()));
-    QStringList fields = {RecordTime(row.time), row.port,
-                          KindName(row.kind),   HexBytes(request),
+    QStringList fields = {RecordTime(row.time), row.port, KindName(row.kind), HexBytes(request),
                           HexBytes(row.reply),  outcome};
     for (const QString& value : Values(row))
         fields << value;

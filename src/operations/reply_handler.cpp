@@ -120,9 +120,10 @@ void ConcludeAwaitedReply(Context& c)
 {
     SerialControl& comm = c.MSComm1;
     // A request that found the port closed was never written: nothing to judge.
-    if (!comm.ReplyAwaited() || !comm.PortOpen() || !c.state.SinceWritten.isValid())
+    // (A port that closed since ends the wait: ReplyAwaited is false then.)
+    if (!comm.ReplyAwaited() || !c.state.SinceWritten.isValid() || !c.state.Request)
         return;
     const QByteArray reply = comm.Input();
     const auto waitedMs = static_cast<int>(c.state.SinceWritten.elapsed());
-    ShowReply(c, reply, reply.isEmpty() ? framing::NoReplyAfter(waitedMs) : Judge(c.state, reply));
+    ShowReply(c, reply, framing::JudgeSoFar(c.state.Request->kind, c.state.Request->frame, reply, waitedMs));
 }

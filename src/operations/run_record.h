@@ -9,6 +9,9 @@
 // the program, as the command line's are.
 inline const QString kRunComplaint = QStringLiteral("co2tool: ");
 
+// Standard output takes no more lines (a closed pipe, a full disk): said once on err.
+void TellOutputLost(QTextStream& out, QTextStream& err);
+
 // The record of a run without a window: none when path is empty, otherwise
 // the file at path, whose first lost row is told on err. False, with the
 // reason on err, when the file cannot be opened.

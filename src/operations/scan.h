@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -47,7 +46,6 @@ public:
 
     bool Running() const { return step_.has_value(); }
     int TimeoutMs() const { return timeoutMs_; }
-    const QList<int>& Rates() const { return rates_; }
     const std::vector<ScanFinding>& Found() const { return found_; }
     std::optional<End> Ended() const { return end_; }
     // The device the port stood for when it last opened.
