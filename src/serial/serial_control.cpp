@@ -86,7 +86,7 @@ struct SerialControl::Impl {
         if (RestAwaited()) {
             UpdateWakeCount();
             WatchSilence();
-        } else if (ReceiveDue()) {
+        } else if (DueNow()) {
             Enqueue(comEvReceive);
         }
     }
@@ -157,7 +157,7 @@ struct SerialControl::Impl {
         silent = true;
         // Bytes the driver still holds come with the next Readable, which
         // raises the event now that the line is silent.
-        const bool held = port->BytesWaiting() > 0;
+        const bool held = arrived > rx.size();
         UpdateWakeCount();
         if (!held)
             Enqueue(comEvReceive);
@@ -235,6 +235,14 @@ struct SerialControl::Impl {
         if (rThreshold <= 0 || !port->IsOpen())
             return false;
         Pull();
+        return DueNow();
+    }
+
+    // The same, on what has been pulled already.
+    bool DueNow() const
+    {
+        if (rThreshold <= 0 || !port->IsOpen())
+            return false;
         if (awaiting)
             return !rx.isEmpty() && (silent || framing::ReplyComplete(*awaiting, rx));
         return rx.size() >= rThreshold;
