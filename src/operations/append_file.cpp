@@ -7,6 +7,7 @@
 
 namespace {
 const QString kRemoved = QStringLiteral("the file has been removed");
+const QString kNeither = QStringLiteral("not a regular file or a device");
 
 // What one look at the open file tells: whether it has been removed, and its
 // size (none when the system could not say).
@@ -26,6 +27,7 @@ constexpr DWORD kLockHigh = 0x7FFFFFFF;
 
 struct AppendFile::Impl {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    bool device = false;
 
     ~Impl()
     {
@@ -34,6 +36,8 @@ struct AppendFile::Impl {
     }
     FileState Look() const
     {
+        if (device)
+            return {false, 0};  // a device (NUL) has no end to look at
         FILE_STANDARD_INFO info{};
         if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info))
             return {};
@@ -81,6 +85,18 @@ std::unique_ptr<AppendFile> AppendFile::Open(const QString& path, Refusal& refus
         error = qt_error_string(int(::GetLastError()));
         return nullptr;
     }
+    // A pipe would hold every row until its reader takes it.
+    const DWORD type = ::GetFileType(impl->handle);
+    if (type != FILE_TYPE_DISK && type != FILE_TYPE_CHAR) {
+        refusal = Refusal::Other;
+        error = type == FILE_TYPE_PIPE ? QStringLiteral("a pipe, %1").arg(kNeither) : kNeither;
+        return nullptr;
+    }
+    impl->device = type == FILE_TYPE_CHAR;
+    if (impl->device) {
+        refusal = Refusal::None;  // nothing to share: no lock
+        return std::unique_ptr<AppendFile>(new AppendFile(std::move(impl)));
+    }
     OVERLAPPED at{};
     at.Offset = kLockLow;
     at.OffsetHigh = kLockHigh;
@@ -95,11 +111,37 @@ std::unique_ptr<AppendFile> AppendFile::Open(const QString& path, Refusal& refus
 }
 
 #else
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+struct KindName {
+    mode_t kind;
+    const char* name;
+};
+
+constexpr std::array kRefusedKinds{KindName{S_IFIFO, "a FIFO"}, KindName{S_IFSOCK, "a socket"},
+                                   KindName{S_IFDIR, "a folder"}, KindName{S_IFBLK, "a block device"}};
+
+// A regular file, or a character device such as /dev/null or a terminal. A
+// FIFO would hold every row until a reader comes and lose them all when none
+// does; a socket or a folder is not a file to append to.
+bool Appendable(mode_t mode) { return S_ISREG(mode) || S_ISCHR(mode); }
+
+QString NotAppendable(mode_t mode)
+{
+    for (const KindName& kind : kRefusedKinds)
+        if ((mode & S_IFMT) == kind.kind)
+            return QStringLiteral("%1, %2").arg(QLatin1String(kind.name), kNeither);
+    return kNeither;
+}
+
+}  // namespace
 
 struct AppendFile::Impl {
     int fd = -1;
@@ -148,12 +190,31 @@ struct AppendFile::Impl {
 
 std::unique_ptr<AppendFile> AppendFile::Open(const QString& path, Refusal& refusal, QString& error)
 {
+    const QByteArray name = QFile::encodeName(path);
+    refusal = Refusal::Other;
+    // Looked at before it is opened, and again once open in case it was swapped.
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0 && !Appendable(info.st_mode)) {
+        error = NotAppendable(info.st_mode);
+        return nullptr;
+    }
+    // Non-blocking, and so it stays: a device that would hold a row loses it
+    // instead (EAGAIN), and the event loop goes on.
     auto impl = std::make_unique<Impl>();
-    impl->fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    impl->fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (impl->fd < 0) {
-        refusal = Refusal::Other;
         error = qt_error_string(errno);
         return nullptr;
+    }
+    if (::fstat(impl->fd, &info) != 0 || !Appendable(info.st_mode)) {
+        error = NotAppendable(info.st_mode);
+        return nullptr;
+    }
+    // A device has nothing to share and no header to guard: two runs may
+    // both write to /dev/null.
+    if (S_ISCHR(info.st_mode)) {
+        refusal = Refusal::None;
+        return std::unique_ptr<AppendFile>(new AppendFile(std::move(impl)));
     }
     if (::flock(impl->fd, LOCK_EX | LOCK_NB) != 0) {
         refusal = errno == EWOULDBLOCK ? Refusal::InUse : Refusal::Other;

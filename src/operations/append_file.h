@@ -10,12 +10,18 @@
 // again, so the file ends with whole lines. A file that ends inside a line
 // (written by a program killed mid-way, or by hand) gets a line break before
 // the next line.
+//
+// Only a regular file or a character device (/dev/null, a terminal) is
+// taken. A device is written without waiting: a line it cannot take at once
+// is refused (the system's "Resource temporarily unavailable"), so a stalled
+// reader never holds the program. A device is not locked.
 class AppendFile {
 public:
     enum class Refusal { None, InUse, Other };
 
     // Opens path, making it when it is missing. Without a file: refusal says
-    // whether another program holds the lock, error the system's reason.
+    // whether another program holds the lock, error the system's reason or
+    // what the path is instead ("a FIFO, not a regular file or a device").
     static std::unique_ptr<AppendFile> Open(const QString& path, Refusal& refusal, QString& error);
     ~AppendFile();
     AppendFile(const AppendFile&) = delete;

@@ -4,6 +4,7 @@
 #include "framing/register_decoding.h"
 #include "framing/reply_judgement.h"
 #include "operations/commissioning_record.h"
+#include "operations/line_writer.h"
 #include "operations/poll_report.h"
 #include "operations/run_record.h"
 #include "operations/request.h"
@@ -13,7 +14,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTextStream>
 #include <QTimer>
 #include <memory>
 #include <optional>
@@ -54,8 +54,8 @@ QString OptionsProblem(const HeadlessPollOptions& o)
 // end of the timeout as no-reply.
 class Poll {
 public:
-    Poll(const HeadlessPollOptions& o, SerialControl& comm, CommissioningRecord* record, QTextStream& out,
-         QTextStream& err)
+    Poll(const HeadlessPollOptions& o, SerialControl& comm, CommissioningRecord* record, LineOutput& out,
+         LineOutput& err)
         : options_(o), request_{RequestKind::RegisterRead,
                                 framing::RegisterReadFrame(static_cast<std::uint8_t>(o.address), kReadFunction,
                                                            kFirstRegister, kRegisters)},
@@ -78,9 +78,7 @@ public:
         ticker_.stop();
         ConcludeWhatCame();
         tally_.lost = record_ ? record_->Lost() : 0;
-        out_ << SummaryLine(tally_) << Qt::endl;
-        if (out_.status() != QTextStream::Ok && !outputFailed_)
-            OutputFailed();
+        PrintSummary();
         if (tally_.lost > 0 || outputFailed_)
             return kPollOutputLost;
         return !lost_ && tally_.sound == tally_.sent ? kPollAllSound : kPollSomeNotSound;
@@ -115,10 +113,8 @@ private:
     void OnComm()
     {
         if (comm_.CommEvent() == SerialControl::comEventDeviceLost) {
-            err_
-                << kRunComplaint
-                << QStringLiteral("lost the port COM%1 (%2)").arg(QString::number(options_.comPort), comm_.DeviceName())
-                << Qt::endl;
+            err_.Write(kRunComplaint
+                       + QStringLiteral("lost the port COM%1 (%2)").arg(QString::number(options_.comPort), comm_.DeviceName()));
             lost_ = true;
             loop_.quit();
             return;
@@ -169,9 +165,27 @@ private:
         if (record_)
             record_->Judged(request_, reply, judgement, decoding);
         const std::optional<int> co2 = framing::ValueOf(decoding, framing::kCo2Box);
-        out_ << PollLine(sentAt_, co2 ? QString::number(*co2) : QString(), framing::VerdictName(judgement)) << Qt::endl;
+        Print(PollLine(sentAt_, co2 ? QString::number(*co2) : QString(), framing::VerdictName(judgement)));
         tally_ = Tallied(tally_, sound, co2);
-        if (out_.status() != QTextStream::Ok && !outputFailed_)
+    }
+
+    // A line a stalled reader did not take before a stop signal is not a
+    // failure: the run is ending as asked.
+    void Print(const QString& line)
+    {
+        if (out_.Write(line) == LineFate::Failed && !outputFailed_)
+            OutputFailed();
+    }
+
+    // The summary of a run that a signal ended while a reader held stdout
+    // goes to stderr instead, if that takes it.
+    void PrintSummary()
+    {
+        const QString summary = SummaryLine(tally_);
+        const LineFate fate = out_.Write(summary);
+        if (fate == LineFate::Stalled)
+            err_.Write(summary);
+        else if (fate == LineFate::Failed && !outputFailed_)
             OutputFailed();
     }
 
@@ -190,8 +204,8 @@ private:
     const SentRequest request_;
     SerialControl& comm_;
     CommissioningRecord* record_;
-    QTextStream& out_;
-    QTextStream& err_;
+    LineOutput& out_;
+    LineOutput& err_;
     QEventLoop loop_;
     QTimer ticker_;
     StopSignals stops_;
@@ -206,10 +220,10 @@ private:
 
 }  // namespace
 
-int RunHeadlessPoll(const HeadlessPollOptions& options, QTextStream& out, QTextStream& err)
+int RunHeadlessPoll(const HeadlessPollOptions& options, LineOutput& out, LineOutput& err)
 {
     if (const QString problem = OptionsProblem(options); !problem.isEmpty()) {
-        err << kRunComplaint << problem << Qt::endl;
+        err.Write(kRunComplaint + problem);
         return kPollCannotStart;
     }
     SerialControl comm;
@@ -218,10 +232,9 @@ int RunHeadlessPoll(const HeadlessPollOptions& options, QTextStream& out, QTextS
     comm.setReplyTimeoutMs(options.timeoutMs);
     if (!comm.setPortOpen(true)) {
         const SerialControl::OpenFailure failure = comm.LastOpenFailure();
-        err << kRunComplaint
-            << QStringLiteral("cannot open the port COM%1 (%2: %3)")
-                   .arg(QString::number(options.comPort), failure.device, failure.reason)
-            << Qt::endl;
+        err.Write(kRunComplaint
+                  + QStringLiteral("cannot open the port COM%1 (%2: %3)")
+                        .arg(QString::number(options.comPort), failure.device, failure.reason));
         return kPollCannotStart;
     }
     std::unique_ptr<CommissioningRecord> record;

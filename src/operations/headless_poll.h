@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-class QTextStream;
+class LineOutput;
 
 // The ranges RunHeadlessPoll takes, which the command line checks too.
 inline constexpr int kPollMinIntervalMs = 50;
@@ -32,10 +32,12 @@ inline constexpr int kPollOutputLost = 3;
 // the address) every interval, judging each reply as the window does. Prints
 // a line per request and a summary on out; SIGINT, SIGTERM or SIGHUP sends no more
 // requests and ends once the one on its way is judged (a second signal ends
-// at once). Needs a QCoreApplication and no display. Returns kPollAllSound
+// at once). A reader that stops taking out or err holds the run, but not past
+// a signal: the line it holds is dropped, and the summary goes to err when
+// out does not take it. Needs a QCoreApplication and no display. Returns kPollAllSound
 // when every request had a sound reply, kPollSomeNotSound otherwise,
 // kPollCannotStart, after one line on err, for options out of range, a port
 // that does not open or a record that cannot be opened, and kPollOutputLost
 // when a row of the record or a line on out could not be written (one line
 // on err the first time; a failed out ends the run as a signal does).
-int RunHeadlessPoll(const HeadlessPollOptions& options, QTextStream& out, QTextStream& err);
+int RunHeadlessPoll(const HeadlessPollOptions& options, LineOutput& out, LineOutput& err);

@@ -3,13 +3,13 @@
 #include "operations/run_record.h"
 
 #include "operations/commissioning_record.h"
+#include "operations/line_writer.h"
 #include "operations/scan.h"
 #include "operations/stop_signals.h"
 #include "serial/serial_control.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTextStream>
 #include <memory>
 
 namespace {
@@ -46,14 +46,14 @@ QString FindingLine(const ScanFinding& finding)
              framing::VerdictName(finding.judgement));
 }
 
-int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextStream& err)
+int RunHeadlessScan(const HeadlessScanOptions& options, LineOutput& out, LineOutput& err)
 {
     std::unique_ptr<CommissioningRecord> record;
     if (!OpenRunRecord(options.recordPath, err, record))
         return kScanCannotStart;
     SerialControl comm;
     if (!comm.setCommPort(options.comPort)) {
-        err << kRunComplaint << QStringLiteral("port COM%1 is outside COM1-COM255").arg(options.comPort) << Qt::endl;
+        err.Write(kRunComplaint + QStringLiteral("port COM%1 is outside COM1-COM255").arg(options.comPort));
         return kScanCannotStart;
     }
     Scan scan(comm, options.timeoutMs, ScanRates(), record.get());
@@ -63,9 +63,8 @@ int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextS
     QObject::connect(&scan, &Scan::Finished, &loop, &QEventLoop::quit);
     bool outputFailed = false;
     QObject::connect(&scan, &Scan::Listed, &scan, [&](const ScanFinding& finding) {
-        out << FindingLine(finding) << Qt::endl;
         // Nobody takes the lines any more (a closed pipe, a full disk): said once, and the scan ends.
-        if (out.status() != QTextStream::Ok && !outputFailed) {
+        if (out.Write(FindingLine(finding)) == LineFate::Failed && !outputFailed) {
             outputFailed = true;
             TellOutputLost(out, err);
             scan.Cancel();
@@ -74,33 +73,30 @@ int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextS
     int lastBaud = 0;
     QObject::connect(&scan, &Scan::Stepped, &scan, [&](const Scan::Progress& p) {
         if (p.baud != lastBaud)
-            err << QStringLiteral("scanning COM%1 (%2) at %3 baud, response timeout %4 ms")
-                       .arg(options.comPort)
-                       .arg(scan.Device())
-                       .arg(p.baud)
-                       .arg(options.timeoutMs)
-                << Qt::endl;
+            err.Write(QStringLiteral("scanning COM%1 (%2) at %3 baud, response timeout %4 ms")
+                          .arg(options.comPort)
+                          .arg(scan.Device())
+                          .arg(p.baud)
+                          .arg(options.timeoutMs));
         lastBaud = p.baud;
         if (p.address == framing::kConfigAddress || p.address % kProgressEvery == 0)
-            err << ProgressLine(p) << Qt::endl;
+            err.Write(ProgressLine(p));
     });
     QElapsedTimer clock;
     clock.start();
     if (!scan.Start()) {
-        err << kRunComplaint
-            << QStringLiteral("cannot open the port COM%1 (%2)").arg(options.comPort).arg(comm.DeviceName())
-            << Qt::endl;
+        err.Write(kRunComplaint
+                  + QStringLiteral("cannot open the port COM%1 (%2)").arg(options.comPort).arg(comm.DeviceName()));
         return kScanCannotStart;
     }
     loop.exec();
     const QString how = scan.Ended() == Scan::End::Cancelled    ? QStringLiteral("cancelled")
                         : scan.Ended() == Scan::End::PortFailed ? QStringLiteral("port lost")
                                                                 : QStringLiteral("done");
-    err << QStringLiteral("scan %1 after %2 (response timeout %3 ms): %4 found")
-               .arg(how, Seconds(double(clock.elapsed())))
-               .arg(options.timeoutMs)
-               .arg(scan.Found().size())
-        << Qt::endl;
+    err.Write(QStringLiteral("scan %1 after %2 (response timeout %3 ms): %4 found")
+                  .arg(how, Seconds(double(clock.elapsed())))
+                  .arg(options.timeoutMs)
+                  .arg(scan.Found().size()));
     if (outputFailed || (record && record->Lost() > 0))
         return kScanOutputLost;
     return scan.Found().empty() ? kScanNothingFound : kScanSomethingFound;

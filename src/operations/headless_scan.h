@@ -3,7 +3,7 @@
 
 #include <QString>
 
-class QTextStream;
+class LineOutput;
 
 // The finder without a window: the options of one run.
 struct HeadlessScanOptions {
@@ -23,11 +23,13 @@ QString FindingLine(const ScanFinding& finding);
 
 // Scans the port at each rate of the baud list, printing each device on out
 // as it is found and the progress on err, ending with a summary on err that
-// gives the response timeout. SIGINT or SIGTERM ends the scan at once.
+// gives the response timeout. SIGINT, SIGTERM or SIGHUP ends the scan at
+// once, also while a stalled reader holds out or err (the line it holds is
+// dropped; the summary goes to err if it takes it).
 // Needs a QCoreApplication and no display. Returns kScanSomethingFound when a
 // device was listed, kScanNothingFound otherwise, kScanCannotStart (one line
 // on err) for a port that does not open or a record that cannot be opened,
 // and, as reading without a window does, kScanOutputLost when a row of the
 // record or a line on out could not be written (one line on err the first
 // time; a failed out ends the scan as a signal does).
-int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextStream& err);
+int RunHeadlessScan(const HeadlessScanOptions& options, LineOutput& out, LineOutput& err);

@@ -63,6 +63,15 @@ QString RecordTime(const QDateTime& time)
 
 QString HexBytes(QByteArrayView bytes) { return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper()); }
 
+QString ReplyCell(QByteArrayView reply)
+{
+    // Each byte is two digits and a space before the next.
+    constexpr qsizetype kWholeBytes = (kReplyCellHexChars + 1) / 3;
+    if (reply.size() <= kWholeBytes)
+        return HexBytes(reply);
+    return HexBytes(reply.first(kWholeBytes)) + QStringLiteral(" %1 (%2 bytes)").arg(QChar(0x2026)).arg(reply.size());
+}
+
 QString RecordHeader()
 {
     QStringList names;
@@ -79,7 +88,7 @@ QString RecordLine(const RecordRow& row, const QString& outcome)
 {
     const QByteArrayView request(row.request.data(), static_cast<qsizetype>(row.request.size()));
     QStringList fields = {RecordTime(row.time), row.port, KindName(row.kind), HexBytes(request),
-                          HexBytes(row.reply),  outcome};
+                          ReplyCell(row.reply), outcome};
     for (const QString& value : Values(row))
         fields << value;
     return Joined(fields);

@@ -28,6 +28,14 @@ QString RecordTime(const QDateTime& time);
 // Bytes as uppercase hex pairs separated by single spaces: "01 03 00 00".
 QString HexBytes(QByteArrayView bytes);
 
+// The reply column: HexBytes of the reply, or, for a reply whose hex would be
+// longer than kReplyCellHexChars (a flood caught as a reply), the hex of as
+// many whole bytes as fit in that, then " … (N bytes)" with the reply's
+// length, so that every row opens in a spreadsheet (Excel takes 32,767
+// characters a cell, Python's csv module 131,072).
+inline constexpr qsizetype kReplyCellHexChars = 2048;
+QString ReplyCell(QByteArrayView reply);
+
 // The header and the rows, each with its CRLF line end.
 QString RecordHeader();
 QString RecordLine(const RecordRow& row);

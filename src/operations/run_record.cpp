@@ -1,8 +1,6 @@
 #include "operations/run_record.h"
 
-#include <QIODevice>
-
-bool OpenRunRecord(const QString& path, QTextStream& err, std::unique_ptr<CommissioningRecord>& record)
+bool OpenRunRecord(const QString& path, LineOutput& err, std::unique_ptr<CommissioningRecord>& record)
 {
     record.reset();
     if (path.isEmpty())
@@ -10,16 +8,15 @@ bool OpenRunRecord(const QString& path, QTextStream& err, std::unique_ptr<Commis
     QString problem;
     record = CommissioningRecord::Open(path, problem);
     if (!record) {
-        err << kRunComplaint << problem << Qt::endl;
+        err.Write(kRunComplaint + problem);
         return false;
     }
     CommissioningRecord* r = record.get();
-    r->OnFirstLoss([&err, r](const QString& reason) { err << kRunComplaint << r->LossLine(reason) << Qt::endl; });
+    r->OnFirstLoss([&err, r](const QString& reason) { err.Write(kRunComplaint + r->LossLine(reason)); });
     return true;
 }
 
-void TellOutputLost(QTextStream& out, QTextStream& err)
+void TellOutputLost(const LineOutput& out, LineOutput& err)
 {
-    const QString reason = out.device() ? out.device()->errorString() : QString();
-    err << kRunComplaint << QStringLiteral("cannot write to standard output: %1").arg(reason) << Qt::endl;
+    err.Write(kRunComplaint + QStringLiteral("cannot write to standard output: %1").arg(out.Reason()));
 }

@@ -19,10 +19,12 @@ constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
 // The write end for the handler; -1 while no instance lives.
 volatile sig_atomic_t gWriteFd = -1;
+volatile sig_atomic_t gRaised = 0;
 
 void OnStopSignal(int signal)
 {
     const int savedErrno = errno;
+    gRaised = 1;
     const char number = static_cast<char>(signal);
     if (::write(gWriteFd, &number, 1) < 0) {
         // A full socket already holds a wake-up: nothing is lost.
@@ -50,11 +52,14 @@ StopSignals::StopSignals(QObject* parent) : QObject(parent), d(std::make_unique<
         while (::read(d->fds[0], &number, 1) == 1)
             Q_EMIT Raised(number);
     });
+    gRaised = 0;
     gWriteFd = d->fds[1];
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a write that a terminal holds returns at the signal
+    // instead of starting again, so the run can end.
+    action.sa_flags = 0;
     for (std::size_t i = 0; i < kStopSignals.size(); ++i)
         ::sigaction(kStopSignals[i], &action, &d->previous[i]);
 }
@@ -66,6 +71,7 @@ StopSignals::~StopSignals()
     for (std::size_t i = 0; i < kStopSignals.size(); ++i)
         ::sigaction(kStopSignals[i], &d->previous[i], nullptr);
     gWriteFd = -1;
+    gRaised = 0;
     d->notifier.reset();
     ::close(d->fds[0]);
     ::close(d->fds[1]);
@@ -73,9 +79,13 @@ StopSignals::~StopSignals()
 
 void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
 
+bool StopRaised() { return gRaised != 0; }
+
 #else
 
 void IgnoreBrokenPipes() {}
+
+bool StopRaised() { return false; }
 
 struct StopSignals::Impl {};
 

@@ -21,6 +21,11 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// True once one of those signals has come while an instance lives: told in
+// the handler itself, so that a line waiting for a stalled reader
+// (StreamLines) gives up at once, before the event loop hears of it.
+bool StopRaised();
+
 // A write to a closed pipe fails with EPIPE, to be reported, instead of
 // ending the program silently with SIGPIPE. Nothing where there is no SIGPIPE.
 void IgnoreBrokenPipes();

@@ -1,5 +1,6 @@
 #include "operations/headless_poll.h"
 #include "operations/headless_scan.h"
+#include "operations/line_writer.h"
 #include "operations/stop_signals.h"
 #include "operations/traffic_record.h"
 #include "serial/port_listing.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QTextStream>
 
 #include <cerrno>
 #include <cstdio>
@@ -52,6 +52,9 @@ int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
     std::optional<NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
     noDisplay.reset();
+    // A stalled reader of stderr loses the window's lines rather than freezing it.
+    static StreamLines errLines(StreamLines::Stream::Error, StreamLines::Wait::Never);
+    SendQtMessagesTo(errLines);
     InstallQtChinese(app);
     DialogBoxes boxes;
     MainWindow frmMain(boxes);
@@ -83,8 +86,9 @@ int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
 int RunPoll(int argc, char* argv[], const CommandLineOptions& options)
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    StreamLines out(StreamLines::Stream::Output, StreamLines::Wait::UntilStopped);
+    StreamLines err(StreamLines::Stream::Error, StreamLines::Wait::UntilStopped);
+    SendQtMessagesTo(err);
     const HeadlessPollOptions poll{*options.pollIntervalMs, options.pollCount, options.pollPort,
                                    options.address,         options.logFile,   options.timeoutMs};
     return RunHeadlessPoll(poll, out, err);
@@ -93,8 +97,9 @@ int RunPoll(int argc, char* argv[], const CommandLineOptions& options)
 int RunScan(int argc, char* argv[], const CommandLineOptions& options)
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    StreamLines out(StreamLines::Stream::Output, StreamLines::Wait::UntilStopped);
+    StreamLines err(StreamLines::Stream::Error, StreamLines::Wait::UntilStopped);
+    SendQtMessagesTo(err);
     return RunHeadlessScan({options.pollPort, options.scanTimeoutMs, options.logFile}, out, err);
 }
 

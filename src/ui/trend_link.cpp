@@ -1,6 +1,7 @@
 #include "ui/trend_link.h"
 
 #include "framing/register_decoding.h"
+#include "operations/line_writer.h"
 #include "operations/traffic.h"
 #include "ui/pictures.h"
 #include "ui/trend_loader.h"
@@ -9,7 +10,6 @@
 #include <QShortcut>
 #include <QWidget>
 
-#include <cstdio>
 #include <utility>
 
 TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow, MakeWindow makeWindow) : makeWindow_(std::move(makeWindow))
@@ -44,7 +44,7 @@ void TrendLink::Show()
         QString error;
         window_ = makeWindow_(error);
         if (!window_) {
-            std::fprintf(stderr, "co2tool: %s\n", error.toLocal8Bit().constData());
+            WindowErrorLine(error);
             return;
         }
         window_->Widget().setWindowIcon(ProgramIcon());

@@ -1,10 +1,9 @@
 // Reading without a window in a process of its own, for the tests that
 // signal or kill it: headless_poll_process INTERVAL COUNT [RECORD [TIMEOUT]]; COM1.
 #include "operations/headless_poll.h"
+#include "operations/line_writer.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
-#include <cstdio>
 
 int main(int argc, char* argv[])
 {
@@ -19,7 +18,7 @@ int main(int argc, char* argv[])
         options.recordPath = args[3];
     if (args.size() > 4)
         options.timeoutMs = args[4].toInt();
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    StreamLines out(StreamLines::Stream::Output, StreamLines::Wait::UntilStopped);
+    StreamLines err(StreamLines::Stream::Error, StreamLines::Wait::UntilStopped);
     return RunHeadlessPoll(options, out, err);
 }

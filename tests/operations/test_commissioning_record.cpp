@@ -9,6 +9,7 @@
 #include "operations/traffic_record.h"
 #include "record_csv.h"
 #include "support/full_disk.h"
+#include "support/pty.h"
 #include "support/window_fixture.h"
 #include "ui/record_losses.h"
 
@@ -19,7 +20,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <cstring>
 #include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using framing::Judgement;
 using framing::RequestKind;
@@ -67,6 +73,34 @@ QByteArray Contents(const QString& path)
 // How a record stops taking rows.
 enum class Loss { Removed, DiskFull };
 
+// What a test puts at the record's path first.
+enum class Made { Nothing, Fifo, LinkToFifo, Socket };
+
+bool Make(Made made, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    switch (made) {
+    case Made::Nothing: return true;
+    case Made::Fifo: return ::mkfifo(name.constData(), 0600) == 0;
+    case Made::LinkToFifo: {
+        const QByteArray fifo = name + ".fifo";
+        return ::mkfifo(fifo.constData(), 0600) == 0 && ::symlink(fifo.constData(), name.constData()) == 0;
+    }
+    case Made::Socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || std::size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);  // the socket file stays
+        return bound;
+    }
+    }
+    return false;
+}
+
 // The window's commands as the fault run uses them, each from the same boxes.
 enum class Command { Read, Write, AddressRead, AddressChange };
 
@@ -91,6 +125,7 @@ QPushButton* Prepare(const Controls& ui, Command command)
 }  // namespace
 
 Q_DECLARE_METATYPE(Loss)
+Q_DECLARE_METATYPE(Made)
 
 class TestCommissioningRecord : public QObject {
     Q_OBJECT
@@ -197,22 +232,35 @@ private Q_SLOTS:
         QCOMPARE(csv.rows[1].value(kReplyColumn), HexBytes(kReadReply));
     }
 
+    // Only a regular file or a character device is a record: anything else
+    // is refused at once, named; a FIFO with no reader does not hold the open.
     void unopenable_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<Made>("made");
         QTest::addColumn<QString>("error");  // %1: the file
-        QTest::newRow("missing folder") << S("no-such-folder/record.csv")
+        QTest::newRow("missing folder") << S("no-such-folder/record.csv") << Made::Nothing
                                         << S("cannot open the record %1: No such file or directory");
-        QTest::newRow("a folder") << S(".") << S("cannot open the record %1: Is a directory");
+        QTest::newRow("a folder") << S(".") << Made::Nothing
+                                  << S("cannot open the record %1: a folder, not a regular file or a device");
+        QTest::newRow("a FIFO") << S("record.fifo") << Made::Fifo
+                                << S("cannot open the record %1: a FIFO, not a regular file or a device");
+        QTest::newRow("a link to a FIFO") << S("record.csv") << Made::LinkToFifo
+                                          << S("cannot open the record %1: a FIFO, not a regular file or a device");
+        QTest::newRow("a socket") << S("record.socket") << Made::Socket
+                                  << S("cannot open the record %1: a socket, not a regular file or a device");
         // No room for the header: nothing to record into, said at once.
-        QTest::newRow("/dev/full") << S("/dev/full") << S("cannot write to the record %1: No space left on device");
+        QTest::newRow("/dev/full") << S("/dev/full") << Made::Nothing
+                                   << S("cannot write to the record %1: No space left on device");
     }
     void unopenable()
     {
         QFETCH(QString, path);
+        QFETCH(Made, made);
         QFETCH(QString, error);
         QTemporaryDir dir;
         const QString full = QDir(dir.path()).filePath(path);
+        QVERIFY(Make(made, full));
         QString problem;
         QVERIFY(!CommissioningRecord::Open(full, problem));
         QCOMPARE(problem, error.arg(full));
@@ -354,6 +402,40 @@ private Q_SLOTS:
                 .toUtf8();
         };
         QCOMPARE(Contents(path), before + lineBreak + row(1) + row(2));
+    }
+
+    // A device is a record too, and is not locked: two records on /dev/null
+    // at once lose nothing.
+    void deviceIsARecord()
+    {
+        auto first = OpenRecord(S("/dev/null"));
+        auto second = OpenRecord(S("/dev/null"));
+        QVERIFY(first && second);
+        WriteRead(*first, 1);
+        WriteRead(*second, 2);
+        QCOMPARE(first->Lost() + second->Lost(), 0);
+    }
+
+    // A device that stops taking rows (a terminal nobody reads) never holds
+    // the program: the row it would wait for is lost, told once with the
+    // system's reason, and the rows after it are counted.
+    void stalledDeviceLosesRows()
+    {
+        Pty terminal;
+        QVERIFY(terminal.isOpen());
+        auto record = OpenRecord(terminal.slavePath());
+        QVERIFY(record);
+        QStringList told;
+        record->OnFirstLoss([&told](const QString& why) { told << why; });
+        int second = 0;
+        while (record->Lost() == 0 && second < 100000)
+            WriteRead(*record, second++ % 60);
+        QCOMPARE(record->Lost(), 1);
+        QVERIFY2(second > 1, qPrintable(QString::number(second)));  // it took rows until its buffer was full
+        qInfo("the terminal took %d rows before the first loss", second - 1);
+        WriteRead(*record, 1);
+        QCOMPARE(record->Lost(), 2);
+        QCOMPARE(told, QStringList{S("Resource temporarily unavailable")});
     }
 
     // One record, one writer: a second one is refused while the first holds

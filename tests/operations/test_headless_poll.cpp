@@ -1,6 +1,7 @@
 // Reading without a window against co2sim: the lines printed, the summary
 // counted against the record's rows, the exit status, the signals that end a
 // run, and a run killed mid-way. Runs without a display (no GUI application).
+#include "collected_lines.h"
 #include "framing/frames.h"
 #include "operations/headless_poll.h"
 #include "operations/record_row.h"
@@ -13,7 +14,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 #include <QTimer>
 
 #include <csignal>
@@ -36,11 +36,9 @@ Run RunInProcess(const HeadlessPollOptions& options)
 {
     QString out;
     Run run;
-    QTextStream outStream(&out);
-    QTextStream errStream(&run.err);
-    run.status = RunHeadlessPoll(options, outStream, errStream);
-    outStream.flush();
-    errStream.flush();
+    CollectedLines outLines(out);
+    CollectedLines errLines(run.err);
+    run.status = RunHeadlessPoll(options, outLines, errLines);
     run.lines = out.split(u'\n', Qt::SkipEmptyParts);
     return run;
 }

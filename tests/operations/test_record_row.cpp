@@ -120,6 +120,42 @@ private Q_SLOTS:
         QCOMPARE(HexBytes(bytes), text);
     }
 
+    // A reply up to 683 bytes (2,048 characters of hex) is whole; a longer
+    // one keeps its first 683 bytes and says how long it was.
+    void replyCell_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("shown");  // the bytes whose hex stands in the cell
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("none") << 0 << 0 << QString();
+        QTest::newRow("a reply") << 21 << 21 << QString();
+        QTest::newRow("the longest whole") << 683 << 683 << QString();
+        QTest::newRow("one byte more") << 684 << 683 << S(" … (684 bytes)");
+        QTest::newRow("a flood at the receive cap") << 65536 << 683 << S(" … (65536 bytes)");
+    }
+    void replyCell()
+    {
+        QFETCH(int, length);
+        QFETCH(int, shown);
+        QFETCH(QString, tail);
+        QByteArray reply(length, '\0');
+        for (int i = 0; i < length; ++i)
+            reply[i] = char(i * 7);
+        const QString cell = ReplyCell(reply);
+        QCOMPARE(cell, HexBytes(reply.left(shown)) + tail);
+        QVERIFY(cell.size() - tail.size() <= kReplyCellHexChars);
+    }
+
+    // The row carries the cell, quoted as any other.
+    void floodedRowStaysSmall()
+    {
+        const QByteArray flood(65536, char(0x5A));
+        RecordRow row{kTime, S("/dev/ttyUSB0"), RequestKind::RegisterRead, kRead, flood, {Verdict::Noise}, {}};
+        const QString line = RecordLine(row);
+        QVERIFY2(line.size() < 2200, qPrintable(QString::number(line.size())));
+        QVERIFY(line.contains(u',' + ReplyCell(flood) + u','));
+    }
+
     void recordLine_data()
     {
         QTest::addColumn<RecordRow>("row");

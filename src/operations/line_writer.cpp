@@ -1,0 +1,108 @@
+#include "operations/line_writer.h"
+
+#include "operations/stop_signals.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <algorithm>
+
+namespace {
+
+QByteArray LineBytes(const QString& text) { return (text + u'\n').toUtf8(); }
+
+}  // namespace
+
+#ifdef Q_OS_WIN
+#include <cerrno>
+#include <cstdio>
+#include <io.h>
+
+StreamLines::StreamLines(Stream stream, Wait wait) : StreamLines(stream == Stream::Output ? 1 : 2, wait) {}
+
+StreamLines::StreamLines(int fd, Wait wait) : fd_(fd), wait_(wait) {}
+
+LineFate StreamLines::Write(const QString& text)
+{
+    const QByteArray bytes = LineBytes(text);
+    if (::_write(fd_, bytes.constData(), unsigned(bytes.size())) == int(bytes.size()))
+        return LineFate::Written;
+    reason_ = qt_error_string(errno);
+    return LineFate::Failed;
+}
+
+void SendQtMessagesTo(LineOutput&) {}
+
+#else
+#include <cerrno>
+#include <climits>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// How long one look for room lasts while waiting: the longest a stop signal
+// that reached another thread goes unseen.
+constexpr int kLookMs = 100;
+
+LineOutput* gQtMessageLines = nullptr;
+
+void ToLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (gQtMessageLines)
+        gQtMessageLines->Write(qFormatLogMessage(type, context, message));
+}
+
+}  // namespace
+
+StreamLines::StreamLines(Stream stream, Wait wait)
+    : StreamLines(stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO, wait)
+{
+}
+
+StreamLines::StreamLines(int fd, Wait wait) : fd_(fd), wait_(wait) {}
+
+LineFate StreamLines::Write(const QString& text)
+{
+    const QByteArray bytes = LineBytes(text);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        // Room first: a write into a pipe of no more than PIPE_BUF bytes that
+        // finds room does not wait inside the system.
+        pollfd room{fd_, POLLOUT, 0};
+        const bool waits = wait_ == Wait::UntilStopped && !StopRaised();
+        const int ready = ::poll(&room, 1, waits ? kLookMs : 0);
+        if (ready < 0 && errno != EINTR) {
+            reason_ = qt_error_string(errno);
+            return LineFate::Failed;
+        }
+        if (ready <= 0 || !(room.revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL))) {
+            if (waits)
+                continue;
+            return LineFate::Stalled;
+        }
+        const std::size_t piece = std::size_t(std::min<qsizetype>(bytes.size() - done, PIPE_BUF));
+        const ssize_t n = ::write(fd_, bytes.constData() + done, piece);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;  // a stream someone else made non-blocking: look for room again
+        if (n <= 0) {
+            reason_ = qt_error_string(n < 0 ? errno : EIO);
+            return LineFate::Failed;
+        }
+        done += n;
+    }
+    return LineFate::Written;
+}
+
+void SendQtMessagesTo(LineOutput& lines)
+{
+    gQtMessageLines = &lines;
+    qInstallMessageHandler(ToLines);
+}
+
+#endif
+
+void WindowErrorLine(const QString& line)
+{
+    static StreamLines lines(StreamLines::Stream::Error, StreamLines::Wait::Never);
+    lines.Write(QStringLiteral("co2tool: ") + line);
+}
