@@ -86,7 +86,8 @@ public:
 
 private:
     // Asked after the last request is concluded, so the tally counts every request sent.
-    bool Done() const { return stopping_ || (options_.count > 0 && tally_.sent >= options_.count); }
+    // A signal counts from the moment it came, before the event loop hears of it.
+    bool Done() const { return stopping_ || StopRaised() || (options_.count > 0 && tally_.sent >= options_.count); }
 
     void Tick()
     {

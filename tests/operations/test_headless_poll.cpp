@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -231,6 +232,54 @@ private Q_SLOTS:
                 QCOMPARE(row.value(kReplyColumn), S("01 03 10 01 90 00 00 27 10 FF"));
         }
         ComparePrintedToRows(run.lines.mid(0, 30), rows);
+    }
+
+    // A flood caught as replies: every row keeps its cells within what a
+    // spreadsheet takes, and Python's csv module (which refuses a field over
+    // 131,072 characters) reads the record whole.
+    void floodedRecordOpensInASpreadsheet()
+    {
+        // No answers, so the flood comes while a reply is awaited.
+        SimProcess sim({S("--no-reply-every"), S("1")});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        QTimer::singleShot(100, [&sim] { sim.flood(); });
+        const Run run = RunInProcess({400, 3, 1, 1, path, 300});
+        qunsetenv("CO2TOOL_COM1");
+        QCOMPARE(run.status, kPollSomeNotSound);
+        const RecordCsv csv = ReadRecordCsv(path);
+        QVERIFY(csv.whole);
+        QCOMPARE(csv.rows.size(), 4);
+        int cut = 0;
+        qsizetype longest = 0;
+        static const QRegularExpression kCutTail(S(" … \\(([0-9]+) bytes\\)$"));
+        for (const QStringList& row : csv.rows) {
+            QCOMPARE(row.size(), kRecordColumns.size());
+            for (const QString& cell : row)
+                longest = std::max(longest, cell.size());
+            const QRegularExpressionMatch tail = kCutTail.match(row.value(kReplyColumn));
+            if (!tail.hasMatch())
+                continue;
+            ++cut;
+            QVERIFY(tail.captured(1).toInt() > (kReplyCellHexChars + 1) / 3);
+            QCOMPARE(tail.capturedStart(), kReplyCellHexChars);
+        }
+        qInfo("%d reply cells cut, the longest cell %lld characters", cut, qint64(longest));
+        QVERIFY(cut >= 1);
+        QVERIFY(longest <= kReplyCellHexChars + 20);
+        const QString python = QStandardPaths::findExecutable(S("python3"));
+        if (python.isEmpty())
+            return;
+        QProcess reader;
+        reader.start(python, {S("-c"), S("import csv, sys\n"
+                                          "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                          "    print(len(list(csv.reader(f))))"),
+                              path});
+        QVERIFY(reader.waitForFinished(10000));
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardError()), QString());
+        QCOMPARE(reader.readAllStandardOutput().trimmed(), QByteArray("4"));
     }
 
     // The sensor's line goes away mid-run: one line on err, the summary, status 1.
