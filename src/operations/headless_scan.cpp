@@ -69,6 +69,9 @@ int RunHeadlessScan(const HeadlessScanOptions& options, LineOutput& out, LineOut
             TellOutputLost(out, err);
             scan.Cancel();
         }
+        // A signal that came while a reader held the line: no further step.
+        if (StopRaised())
+            scan.Cancel();
     });
     int lastBaud = 0;
     QObject::connect(&scan, &Scan::Stepped, &scan, [&](const Scan::Progress& p) {
@@ -81,6 +84,8 @@ int RunHeadlessScan(const HeadlessScanOptions& options, LineOutput& out, LineOut
         lastBaud = p.baud;
         if (p.address == framing::kConfigAddress || p.address % kProgressEvery == 0)
             err.Write(ProgressLine(p));
+        if (StopRaised())
+            scan.Cancel();
     });
     QElapsedTimer clock;
     clock.start();
@@ -89,7 +94,9 @@ int RunHeadlessScan(const HeadlessScanOptions& options, LineOutput& out, LineOut
                   + QStringLiteral("cannot open the port COM%1 (%2)").arg(options.comPort).arg(comm.DeviceName()));
         return kScanCannotStart;
     }
-    loop.exec();
+    // Start may already have ended it (a signal while its first line was held).
+    if (scan.Running())
+        loop.exec();
     const QString how = scan.Ended() == Scan::End::Cancelled    ? QStringLiteral("cancelled")
                         : scan.Ended() == Scan::End::PortFailed ? QStringLiteral("port lost")
                                                                 : QStringLiteral("done");

@@ -130,7 +130,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("outStalled");
         for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}) {
-            // Held at its first progress line, with the address read at 250 on its way.
+            // Held at its first progress line, with the address read at 250 on its way: not judged.
             QTest::addRow("%s, stderr held", name) << signal << false;
             // Held at its first finding, whose row is already written.
             QTest::addRow("%s, stdout held", name) << signal << true;
@@ -157,10 +157,8 @@ private Q_SLOTS:
         QVERIFY(ms >= 0);
         QCOMPARE(tool.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(sim.received().size(), sent);  // nothing after the signal
-        // The reply on its way when the signal came may still be judged, and found.
-        const int found = Rows(record);
-        QVERIFY2(found >= rows && found <= 1, qPrintable(QString::number(found)));
-        QCOMPARE(tool.process.exitCode(), found > 0 ? kScanSomethingFound : kScanNothingFound);
+        QCOMPARE(Rows(record), rows);
+        QCOMPARE(tool.process.exitCode(), rows > 0 ? kScanSomethingFound : kScanNothingFound);
         if (outStalled) {
             const QString err = QString::fromUtf8(tool.process.readAllStandardError());
             QVERIFY2(QRegularExpression(S("\nscan cancelled after [0-9.]+ s \\(response timeout 30 ms\\): 1 found\n$"))
