@@ -49,12 +49,13 @@ int Fail(const QString& line)
 
 int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
 {
+    // A stalled reader of stderr loses the window's lines rather than
+    // freezing it, from the application's own first warnings on.
+    static StreamLines errLines(StreamLines::Stream::Error, StreamLines::Wait::Never);
+    SendQtMessagesTo(errLines);
     std::optional<NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
     noDisplay.reset();
-    // A stalled reader of stderr loses the window's lines rather than freezing it.
-    static StreamLines errLines(StreamLines::Stream::Error, StreamLines::Wait::Never);
-    SendQtMessagesTo(errLines);
     InstallQtChinese(app);
     DialogBoxes boxes;
     MainWindow frmMain(boxes);
@@ -85,10 +86,10 @@ int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
 // Without a window: no display is needed, so no GUI application either.
 int RunPoll(int argc, char* argv[], const CommandLineOptions& options)
 {
-    QCoreApplication app(argc, argv);
     StreamLines out(StreamLines::Stream::Output, StreamLines::Wait::UntilStopped);
     StreamLines err(StreamLines::Stream::Error, StreamLines::Wait::UntilStopped);
     SendQtMessagesTo(err);
+    QCoreApplication app(argc, argv);
     const HeadlessPollOptions poll{*options.pollIntervalMs, options.pollCount, options.pollPort,
                                    options.address,         options.logFile,   options.timeoutMs};
     return RunHeadlessPoll(poll, out, err);
@@ -96,10 +97,10 @@ int RunPoll(int argc, char* argv[], const CommandLineOptions& options)
 
 int RunScan(int argc, char* argv[], const CommandLineOptions& options)
 {
-    QCoreApplication app(argc, argv);
     StreamLines out(StreamLines::Stream::Output, StreamLines::Wait::UntilStopped);
     StreamLines err(StreamLines::Stream::Error, StreamLines::Wait::UntilStopped);
     SendQtMessagesTo(err);
+    QCoreApplication app(argc, argv);
     return RunHeadlessScan({options.pollPort, options.scanTimeoutMs, options.logFile}, out, err);
 }
 

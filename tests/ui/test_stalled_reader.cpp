@@ -7,6 +7,7 @@
 #include "support/stalled_pipe.h"
 #include "support/window_fixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -31,8 +32,15 @@ int Rows(const QString& record)
 // co2tool with stdout, stderr or both a stalled pipe, no display, COM1 the sim.
 class HeldTool {
 public:
-    HeldTool(const QStringList& arguments, bool outStalled, bool errStalled)
+    // portsFile: the text of the ports file it reads, none when empty.
+    HeldTool(const QStringList& arguments, bool outStalled, bool errStalled, const QByteArray& portsFile = {})
     {
+        if (!portsFile.isEmpty()) {
+            QDir(config_.path()).mkpath(S("co2tool"));
+            QFile file(config_.filePath(S("co2tool/ports")));
+            if (!file.open(QIODevice::WriteOnly) || file.write(portsFile) != portsFile.size())
+                return;
+        }
         QProcessEnvironment environment;
         const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"PATH", "LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -40,6 +48,7 @@ public:
                 environment.insert(QLatin1String(name), own.value(QLatin1String(name)));
         }
         environment.insert(S("XDG_CONFIG_HOME"), config_.path());
+        environment.insert(S("QT_QPA_PLATFORM"), S("offscreen"));  // for the window; the runs without one need none
         process.setProcessEnvironment(environment);
         const int outFd = outStalled ? out_.writeFd() : -1;
         const int errFd = errStalled ? err_.writeFd() : -1;
@@ -166,6 +175,21 @@ private Q_SLOTS:
                          .hasMatch(),
                      qPrintable(err));
         }
+    }
+
+    // Qt's messages in the window (here the ports file's complaint, at the
+    // start-up's open) go to stderr without waiting: with stderr held the
+    // window still comes up and opens its record after them.
+    void windowStartsPastAStalledStderr()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString record = dir.filePath(S("record.csv"));
+        HeldTool tool({S("--log"), record}, false, true, "COM1=" + sim.devicePath().toLocal8Bit() + "\nnot a line\n");
+        QVERIFY(tool.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(Rows(record) == 0, 10000);  // the header: start-up went past the complaint
+        QCOMPARE(tool.process.state(), QProcess::Running);
     }
 
     // The window's faults go to stderr too; a stderr nobody reads loses
