@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +50,7 @@ public:
         }
         environment.insert(S("XDG_CONFIG_HOME"), config_.path());
         environment.insert(S("QT_QPA_PLATFORM"), S("offscreen"));  // for the window; the runs without one need none
+        environment.insert(S("XDG_RUNTIME_DIR"), runtime_.path());
         process.setProcessEnvironment(environment);
         const int outFd = outStalled ? out_.writeFd() : -1;
         const int errFd = errStalled ? err_.writeFd() : -1;
@@ -82,6 +84,7 @@ public:
 
 private:
     QTemporaryDir config_;
+    QTemporaryDir runtime_;
     StalledPipe out_;
     StalledPipe err_;
 };
@@ -190,6 +193,33 @@ private Q_SLOTS:
         QVERIFY(tool.ready());
         QTRY_VERIFY_WITH_TIMEOUT(Rows(record) == 0, 10000);  // the header: start-up went past the complaint
         QCOMPARE(tool.process.state(), QProcess::Running);
+    }
+
+    // A FIFO as the record, with nobody reading it: refused at once with one
+    // line naming it, status 2, in every mode; nothing is sent.
+    void fifoRecordRefusedAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--poll") << QStringList{S("--poll"), S("50")};
+        QTest::newRow("--scan") << QStringList{S("--scan")};
+        QTest::newRow("the window") << QStringList{};
+    }
+    void fifoRecordRefusedAtOnce()
+    {
+        QFETCH(QStringList, arguments);
+        SimProcess sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(S("record.fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        HeldTool tool(arguments + QStringList{S("--port"), S("COM1=") + sim.devicePath(), S("--log"), fifo}, false,
+                      false);
+        QVERIFY(tool.process.waitForFinished(10000));
+        QCOMPARE(tool.process.exitCode(), 2);
+        QCOMPARE(QString::fromUtf8(tool.process.readAllStandardError()),
+                 S("co2tool: cannot open the record %1: a FIFO, not a regular file or a device\n").arg(fifo));
+        QCOMPARE(tool.process.readAllStandardOutput(), QByteArray());
+        QVERIFY(sim.received().isEmpty());
     }
 
     // The window's faults go to stderr too; a stderr nobody reads loses
