@@ -43,6 +43,8 @@ namespace {
 // How long one look for room lasts while waiting: the longest a stop signal
 // that reached another thread goes unseen.
 constexpr int kLookMs = 100;
+// How long a write that found less room than it said waits before it tries again.
+constexpr int kRetryMs = 10;
 
 LineOutput* gQtMessageLines = nullptr;
 
@@ -82,8 +84,18 @@ LineFate StreamLines::Write(const QString& text)
         }
         const std::size_t piece = std::size_t(std::min<qsizetype>(bytes.size() - done, PIPE_BUF));
         const ssize_t n = ::write(fd_, bytes.constData() + done, piece);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;  // a stream someone else made non-blocking: look for room again
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A terminal held the write until a signal came, or a stream
+            // that someone else made non-blocking has less room than the
+            // piece: given up when nothing is to be waited for, else tried
+            // again after a moment (not at once: that would spin).
+            const bool interrupted = errno == EINTR;
+            if (wait_ == Wait::Never || StopRaised())
+                return LineFate::Stalled;
+            if (!interrupted)
+                ::poll(nullptr, 0, kRetryMs);
+            continue;
+        }
         if (n <= 0) {
             reason_ = qt_error_string(n < 0 ? errno : EIO);
             return LineFate::Failed;

@@ -32,7 +32,10 @@ const QList<OptionRow>& OptionRows()
          "COMn=DEVICE",
          "Let COMn (1-25) stand for DEVICE, e.g. COM1=/dev/serial/by-id/usb-FTDI_...; repeatable. Comes before "
          "CO2TOOL_COM<n>, the ports file and the adapters found."},
-        {{"log"}, "FILE", "Record the readings in FILE (CSV). One co2tool at a time: another one is refused the file."},
+        {{"log"},
+         "FILE",
+         "Record the readings in FILE (CSV): a regular file, or a device such as /dev/null. One co2tool at a time "
+         "a file: another one is refused it."},
         {{"poll"},
          "MS",
          "Read every MS milliseconds (50-60000) without a window. Exit status 0 all sound, 1 not, 2 cannot start, "

@@ -66,8 +66,10 @@ int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
     if (!options.logFile.isEmpty()) {
         QString error;
         record = TrafficRecord::Open(options.logFile, frmMain.traffic(), frmMain.MSComm1(), error);
-        if (!record)
-            return Fail(error);
+        if (!record) {
+            WindowErrorLine(error);
+            return 2;
+        }
         TellRecordLosses(*record, boxes, frmMain);
     }
 #ifdef CO2_TREND_WINDOW

@@ -200,24 +200,28 @@ private Q_SLOTS:
     void fifoRecordRefusedAtOnce_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("--poll") << QStringList{S("--poll"), S("50")};
-        QTest::newRow("--scan") << QStringList{S("--scan")};
-        QTest::newRow("the window") << QStringList{};
+        QTest::addColumn<bool>("errStalled");  // the line is lost then, and the refusal still at once
+        QTest::newRow("--poll") << QStringList{S("--poll"), S("50")} << false;
+        QTest::newRow("--scan") << QStringList{S("--scan")} << false;
+        QTest::newRow("the window") << QStringList{} << false;
+        QTest::newRow("the window, stderr held") << QStringList{} << true;
     }
     void fifoRecordRefusedAtOnce()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(bool, errStalled);
         SimProcess sim;
         QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
         QTemporaryDir dir;
         const QString fifo = dir.filePath(S("record.fifo"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         HeldTool tool(arguments + QStringList{S("--port"), S("COM1=") + sim.devicePath(), S("--log"), fifo}, false,
-                      false);
+                      errStalled);
         QVERIFY(tool.process.waitForFinished(10000));
         QCOMPARE(tool.process.exitCode(), 2);
-        QCOMPARE(QString::fromUtf8(tool.process.readAllStandardError()),
-                 S("co2tool: cannot open the record %1: a FIFO, not a regular file or a device\n").arg(fifo));
+        if (!errStalled)
+            QCOMPARE(QString::fromUtf8(tool.process.readAllStandardError()),
+                     S("co2tool: cannot open the record %1: a FIFO, not a regular file or a device\n").arg(fifo));
         QCOMPARE(tool.process.readAllStandardOutput(), QByteArray());
         QVERIFY(sim.received().isEmpty());
     }
