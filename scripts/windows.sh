@@ -8,6 +8,8 @@
 # The cache folder is ${XDG_CACHE_HOME:-$HOME/.cache}/co2tool/qtbase-<version>-x86_64-w64-mingw32;
 # CO2_QT_CACHE names another parent folder. WINDOWS_JOBS caps qtbase's build jobs (8).
 set -euo pipefail
+# shellcheck source=deb_src.sh
+. "$(dirname "${BASH_SOURCE[0]}")/deb_src.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 
@@ -48,12 +50,7 @@ if [ -f "$qt_prefix/.complete" ]; then
   step "qtbase $qt_version for Windows: cached in $qt_prefix"
 else
   step "qtbase $qt_version for Windows: not cached, building into $qt_prefix"
-  if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
-    step "adding a deb-src entry for Debian's source packages"
-    sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-      | $sudo tee /etc/apt/sources.list.d/co2tool-deb-src.sources >/dev/null
-    $sudo apt-get update -qq
-  fi
+  ensure_deb_src
   work=$cache_parent/qtbase-$qt_version-work
   rm -rf "$work" "$qt_prefix"
   mkdir -p "$work"

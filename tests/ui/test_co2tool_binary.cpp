@@ -695,7 +695,7 @@ private Q_SLOTS:
         QCOMPARE(err.count(expected), 1);
     }
 
-    // The chart libraries come in with the trend module, and only with it:
+    // The plot library comes in with the trend module, and only with it:
     // start-up maps neither. The module is looked for beside the program only.
     void trendModuleOnlyWhenAsked_data()
     {
@@ -735,7 +735,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             OpenFiles(tool.processId()).contains(sim.devicePath()) || tool.state() != QProcess::Running, kWaitMs);
         if (loaded)
-            QTRY_VERIFY_WITH_TIMEOUT(MappedFiles(tool.processId()).contains(QStringLiteral("libQt6Charts")), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(MappedFiles(tool.processId()).contains(QStringLiteral("libQCustomPlotQt6")), kWaitMs);
         else
             QTest::qWait(500);  // time to load what it would
         const QString maps = MappedFiles(tool.processId());
@@ -745,7 +745,7 @@ private Q_SLOTS:
         const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
         QVERIFY2(running, qPrintable(err));
         QCOMPARE(maps.contains(QStringLiteral("/lib/co2tool/libco2trend.so")), loaded);
-        QCOMPARE(maps.contains(QStringLiteral("libQt6Charts")), loaded);
+        QCOMPARE(maps.contains(QStringLiteral("libQCustomPlotQt6")), loaded);
         const QString refused = QStringLiteral("co2tool: the trend window cannot be loaded: ");
         QCOMPARE(err.count(refused), copied ? 1 : 0);
     }

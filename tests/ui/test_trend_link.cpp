@@ -6,16 +6,15 @@
 #include "ui/trend_loader.h"
 #include "ui/trend_window.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <qcustomplot.h>
 
 namespace {
 
@@ -34,22 +33,23 @@ QStringList SavedRows(TrendWindow& w)
     return rows;
 }
 
-int AlarmPoints(TrendWindow& w)
+// The points of the plot's line of that name; -1 without one.
+int PointsOf(QWidget& w, const QString& name)
 {
-    w.Redraw();
-    for (QAbstractSeries* series : w.findChild<QChartView*>()->chart()->series())
-        if (series->name() == QStringLiteral("报警上限值"))
-            return static_cast<int>(qobject_cast<QLineSeries*>(series)->count());
+    const auto* plot = w.findChild<QCustomPlot*>();
+    for (int i = 0; plot && i < plot->graphCount(); ++i)
+        if (plot->graph(i)->name() == name)
+            return plot->graph(i)->dataCount();
     return -1;
 }
 
-int Co2Points(QWidget& w)
+int AlarmPoints(TrendWindow& w)
 {
-    for (QAbstractSeries* series : w.findChild<QChartView*>()->chart()->series())
-        if (series->name() == QStringLiteral("CO2"))
-            return static_cast<int>(qobject_cast<QLineSeries*>(series)->count());
-    return -1;
+    w.Redraw();
+    return PointsOf(w, QStringLiteral("报警上限值"));
 }
+
+int Co2Points(QWidget& w) { return PointsOf(w, QStringLiteral("CO2")); }
 
 }  // namespace
 
