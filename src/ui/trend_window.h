@@ -1,7 +1,6 @@
 #pragma once
 #include "ui/trend_ranges.h"
 #include "ui/trend_reading.h"
-#include "ui/trend_display.h"
 
 #include <QSharedPointer>
 #include <QTimer>
@@ -26,7 +25,7 @@ class QDateTime;
 // draws (at most two a pixel column) and is brought up to date at most every
 // kRedrawIntervalMs while the window is shown, so that a reading costs little
 // when polling every 50 ms. A hidden window only keeps the readings.
-class TrendWindow : public QWidget, public TrendDisplay {
+class TrendWindow : public QWidget {
     Q_OBJECT
 public:
     // About a pixel's time in the ten-minute view.
@@ -35,10 +34,9 @@ public:
     explicit TrendWindow(QWidget* parent = nullptr);
 
     // Every sound reading of CO2, in the order they come; one without a valid time is left out.
-    void AddReading(const QDateTime& when, int co2ppm) override;
+    void AddReading(const QDateTime& when, int co2ppm);
     // The alarm limit as read from the sensor; the line is drawn from then on.
-    void SetAlarmLimit(int ppm) override;
-    QWidget& Widget() override { return *this; }
+    void SetAlarmLimit(int ppm);
 
     // Brings the plot up to date now instead of at the next redraw.
     void Redraw();

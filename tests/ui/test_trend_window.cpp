@@ -115,6 +115,7 @@ private slots:
     void views();
     void valueAxisFitsShownReadings();
     void denseReadingsKeepPeaks();
+    void lineFollowsResize();
     void linePoints_data();
     void linePoints();
     void saveImage();
@@ -346,6 +347,26 @@ void TestTrendWindow::denseReadingsKeepPeaks()
     QVERIFY(points.contains(QPointF(at(dipAt), 200)));
     QCOMPARE(points.last().x(), at(count - 1));
     QVERIFY(points.first().x() < TimeMin(w));  // the line reaches the left edge
+}
+
+// A narrower window groups the line for its new width at once, with the
+// plot's own layout, not at the next redraw.
+void TestTrendWindow::lineFollowsResize()
+{
+    TrendWindow w;
+    QVERIFY(ShowAndWait(w));
+    for (int i = 0; i < 10 * 60 * 20; ++i)
+        w.AddReading(kStart.addMSecs(qint64(i) * 50), 400 + i % 40);
+    w.Redraw();
+    const int wide = PlotOf(w)->axisRect()->width();
+    QVERIFY(Co2Line(w)->dataCount() > wide);
+
+    w.resize(560, w.height());
+    QTRY_VERIFY(PlotOf(w)->axisRect()->width() < wide - 200);
+    const int narrow = PlotOf(w)->axisRect()->width();
+    const int points = Co2Line(w)->dataCount();
+    QVERIFY2(points > narrow && points <= 2 * (narrow + 1) + 1,
+             qPrintable(QStringLiteral("%1 points for %2 pixels").arg(points).arg(narrow)));
 }
 
 // The thinning itself, on readings as (time, ppm) points and one-second columns.
