@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QFont>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -38,7 +39,7 @@ QCPGraph* NewGraph(QCustomPlot& plot, const QString& name, const QPen& pen)
 TrendWindow::TrendWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), plot_(new QCustomPlot(this)),
       co2_(NewGraph(*plot_, QStringLiteral("CO2"), QPen(QColor(0, 90, 200), 1))),
-      alarm_(NewGraph(*plot_, QStringLiteral("报警上限值"), QPen(QColor(220, 0, 0), 1.5, Qt::DashLine))),
+      alarm_(NewGraph(*plot_, QStringLiteral("报警上限值"), QPen(QColor(220, 0, 0), 2, Qt::DashLine))),
       valueTicks_(new QCPAxisTickerFixed), lastFolder_(QDir::homePath())
 {
     setObjectName(QStringLiteral("frmTrend"));
@@ -49,7 +50,7 @@ TrendWindow::TrendWindow(QWidget* parent)
     plot_->setObjectName(QStringLiteral("plot"));
     auto timeTicks = QSharedPointer<QCPAxisTickerDateTime>::create();
     timeTicks->setDateTimeFormat(QStringLiteral("HH:mm:ss"));  // local time
-    timeTicks->setTickCount(6);
+    timeTicks->setTickCount(4);  // ten minutes in steps of 2.5: labels apart in the narrowest window
     plot_->xAxis->setTicker(timeTicks);
     plot_->xAxis->setLabel(QStringLiteral("时间"));
     // Ticks every step of FitValues, from zero, so that the labels stay put while readings drift.
@@ -58,11 +59,24 @@ TrendWindow::TrendWindow(QWidget* parent)
     plot_->yAxis->setNumberFormat(QStringLiteral("f"));
     plot_->yAxis->setNumberPrecision(0);
     plot_->yAxis->setLabel(QStringLiteral("CO2浓度 (ppm)"));
-    // The legend in a row of its own under the plot, never over the lines.
+    QFont bold = plot_->xAxis->labelFont();
+    bold.setBold(true);
+    for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis}) {
+        axis->setLabelFont(bold);
+        axis->grid()->setPen(QPen(QColor(225, 225, 225), 0));
+    }
+    // The legend in a row of its own under the plot, never over the lines,
+    // in the middle: the columns beside it take the rest of the width.
     plot_->legend->setVisible(true);
+    plot_->legend->setBorderPen(Qt::NoPen);
     plot_->legend->setFillOrder(QCPLegend::foColumnsFirst);
-    plot_->plotLayout()->addElement(1, 0, plot_->legend);
+    auto* legendRow = new QCPLayoutGrid;
+    plot_->plotLayout()->addElement(1, 0, legendRow);
     plot_->plotLayout()->setRowStretchFactor(1, 0.001);
+    legendRow->addElement(0, 0, new QCPLayoutElement(plot_));
+    legendRow->addElement(0, 1, plot_->legend);
+    legendRow->addElement(0, 2, new QCPLayoutElement(plot_));
+    legendRow->setColumnStretchFactors({1, 0.001, 1});
     alarm_->setVisible(false);  // until the limit has been read
     alarm_->removeFromLegend();
     // Unsmoothed, drawn as one polyline: the fast way to paint a one-pixel
