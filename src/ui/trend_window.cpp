@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kDefaultColumns = 700;  // until the plot has been laid out
+constexpr int kDefaultColumns = 700;  // while the plot has no width yet (never shown)
 
 // The time axis counts seconds since the epoch, as its date-time labels take them.
 double KeyOf(qint64 msecs) { return static_cast<double>(msecs) / 1000; }
@@ -32,6 +32,47 @@ QCPGraph* NewGraph(QCustomPlot& plot, const QString& name, const QPen& pen)
     graph->setName(name);
     graph->setPen(pen);
     return graph;
+}
+
+// The axes with their Chinese titles, the legend under the plot, and the
+// fast way of drawing.
+void StylePlot(QCustomPlot& plot, const QSharedPointer<QCPAxisTickerFixed>& valueTicks)
+{
+    auto timeTicks = QSharedPointer<QCPAxisTickerDateTime>::create();
+    timeTicks->setDateTimeFormat(QStringLiteral("HH:mm:ss"));  // local time
+    timeTicks->setTickCount(4);  // ten minutes in steps of 2.5: labels apart in the narrowest window
+    plot.xAxis->setTicker(timeTicks);
+    plot.xAxis->setLabel(QStringLiteral("时间"));
+    // Ticks every step of FitValues, from zero, so that the labels stay put while readings drift.
+    valueTicks->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+    plot.yAxis->setTicker(valueTicks);
+    plot.yAxis->setNumberFormat(QStringLiteral("f"));
+    plot.yAxis->setNumberPrecision(0);
+    plot.yAxis->setLabel(QStringLiteral("CO2浓度 (ppm)"));
+    QFont bold = plot.xAxis->labelFont();
+    bold.setBold(true);
+    for (QCPAxis* axis : {plot.xAxis, plot.yAxis}) {
+        axis->setLabelFont(bold);
+        axis->grid()->setPen(QPen(QColor(225, 225, 225), 0));
+    }
+
+    // The legend in a row of its own under the plot, never over the lines,
+    // in the middle: the columns beside it take the rest of the width.
+    plot.legend->setVisible(true);
+    plot.legend->setBorderPen(Qt::NoPen);
+    plot.legend->setFillOrder(QCPLegend::foColumnsFirst);
+    auto* legendRow = new QCPLayoutGrid;
+    plot.plotLayout()->addElement(1, 0, legendRow);
+    plot.plotLayout()->setRowStretchFactor(1, 0.001);
+    legendRow->addElement(0, 0, new QCPLayoutElement(&plot));
+    legendRow->addElement(0, 1, plot.legend);
+    legendRow->addElement(0, 2, new QCPLayoutElement(&plot));
+    legendRow->setColumnStretchFactors({1, 0.001, 1});
+
+    // Unsmoothed, drawn as one polyline: the fast way to paint a one-pixel
+    // line of a thousand points, and it looks as crisp.
+    plot.setNotAntialiasedElements(QCP::aePlottables);
+    plot.setPlottingHint(QCP::phFastPolylines);
 }
 
 }  // namespace
@@ -48,41 +89,9 @@ TrendWindow::TrendWindow(QWidget* parent)
     setMinimumSize(480, 320);
 
     plot_->setObjectName(QStringLiteral("plot"));
-    auto timeTicks = QSharedPointer<QCPAxisTickerDateTime>::create();
-    timeTicks->setDateTimeFormat(QStringLiteral("HH:mm:ss"));  // local time
-    timeTicks->setTickCount(4);  // ten minutes in steps of 2.5: labels apart in the narrowest window
-    plot_->xAxis->setTicker(timeTicks);
-    plot_->xAxis->setLabel(QStringLiteral("时间"));
-    // Ticks every step of FitValues, from zero, so that the labels stay put while readings drift.
-    valueTicks_->setScaleStrategy(QCPAxisTickerFixed::ssNone);
-    plot_->yAxis->setTicker(valueTicks_);
-    plot_->yAxis->setNumberFormat(QStringLiteral("f"));
-    plot_->yAxis->setNumberPrecision(0);
-    plot_->yAxis->setLabel(QStringLiteral("CO2浓度 (ppm)"));
-    QFont bold = plot_->xAxis->labelFont();
-    bold.setBold(true);
-    for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis}) {
-        axis->setLabelFont(bold);
-        axis->grid()->setPen(QPen(QColor(225, 225, 225), 0));
-    }
-    // The legend in a row of its own under the plot, never over the lines,
-    // in the middle: the columns beside it take the rest of the width.
-    plot_->legend->setVisible(true);
-    plot_->legend->setBorderPen(Qt::NoPen);
-    plot_->legend->setFillOrder(QCPLegend::foColumnsFirst);
-    auto* legendRow = new QCPLayoutGrid;
-    plot_->plotLayout()->addElement(1, 0, legendRow);
-    plot_->plotLayout()->setRowStretchFactor(1, 0.001);
-    legendRow->addElement(0, 0, new QCPLayoutElement(plot_));
-    legendRow->addElement(0, 1, plot_->legend);
-    legendRow->addElement(0, 2, new QCPLayoutElement(plot_));
-    legendRow->setColumnStretchFactors({1, 0.001, 1});
+    StylePlot(*plot_, valueTicks_);
     alarm_->setVisible(false);  // until the limit has been read
     alarm_->removeFromLegend();
-    // Unsmoothed, drawn as one polyline: the fast way to paint a one-pixel
-    // line of a thousand points, and it looks as crisp.
-    plot_->setNotAntialiasedElements(QCP::aePlottables);
-    plot_->setPlottingHint(QCP::phFastPolylines);
 
     viewChoice_ = new QComboBox(this);
     viewChoice_->setObjectName(QStringLiteral("viewChoice"));
