@@ -29,6 +29,12 @@ public:
         return ok ? value : fallback;
     }
 
+    QString Text(const QString& name, const QString& fallback) const
+    {
+        const qsizetype at = args_.indexOf(name);
+        return at >= 0 && at + 1 < args_.size() ? args_[at + 1] : fallback;
+    }
+
 private:
     QStringList args_;
 };

@@ -14,6 +14,7 @@
 #include "support/sim_process.h"
 #include "ui/main_window.h"
 #include "ui/trend_link.h"
+#include "ui/trend_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -93,7 +94,7 @@ int main(int argc, char** argv)
     TrendLink trend(w.traffic(), w);
     if (trendOpen) {
         trend.Show();
-        if (!trend.Window() || !QTest::qWaitForWindowExposed(&trend.Window()->Widget())) {
+        if (!trend.Window() || !QTest::qWaitForWindowExposed(trend.Window())) {
             std::fprintf(stderr, "the trend window was not shown\n");
             return 1;
         }

@@ -1,6 +1,9 @@
 // Start-up of the tool against an empty Qt Widgets window: time from starting
 // the process to its first exposed and painted frame, and peak memory.
 // The two programs take turns, so that both see the same machine.
+//   --tool P --against Q   other programs of this folder (startup_window and
+//                          startup_empty); Q's figures are named after it
+//                          without "startup_" ("empty").
 #include "bench_options.h"
 #include "monotonic.h"
 #include "stats.h"
@@ -96,7 +99,11 @@ void PrintFigures(const char* s, const Figures& f)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = BenchOptions(argc, argv).Int(QStringLiteral("--runs"), 20);
+    const BenchOptions options(argc, argv);
+    const int runs = options.Int(QStringLiteral("--runs"), 20);
+    const QString toolName = options.Text(QStringLiteral("--tool"), QStringLiteral("startup_window"));
+    const QString againstName = options.Text(QStringLiteral("--against"), QStringLiteral("startup_empty"));
+    const QByteArray against = QString(againstName).remove(QStringLiteral("startup_")).toUtf8();
     // Both programs show their window on the platform given.
     OffscreenUnlessNamed();
 
@@ -106,8 +113,8 @@ int main(int argc, char** argv)
         return 1;
 
     const QDir here(QCoreApplication::applicationDirPath());
-    const QString tool = here.filePath(QStringLiteral("startup_window"));
-    const QString empty = here.filePath(QStringLiteral("startup_empty"));
+    const QString tool = here.filePath(toolName);
+    const QString empty = here.filePath(againstName);
 
     // One unmeasured start of each first: libraries and fonts into the page cache.
     if (!Start(tool).ok || !Start(empty).ok) {
@@ -126,9 +133,12 @@ int main(int argc, char** argv)
         emptyFigures.Add(e);
     }
     std::printf("startup platform = %s\n", qgetenv("QT_QPA_PLATFORM").constData());
+    std::printf("startup tool = %s, against %s\n", qPrintable(toolName), qPrintable(againstName));
     PrintFigures("startup.tool", toolFigures);
-    PrintFigures("startup.empty", emptyFigures);
-    Print("startup", "painted_ratio_tool_to_empty", Median(toolFigures.toPainted) / Median(emptyFigures.toPainted));
-    Print("startup", "memory_ratio_tool_to_empty", Median(toolFigures.maxRss) / Median(emptyFigures.maxRss));
+    PrintFigures(("startup." + against).constData(), emptyFigures);
+    Print("startup", ("painted_ratio_tool_to_" + against).constData(),
+          Median(toolFigures.toPainted) / Median(emptyFigures.toPainted));
+    Print("startup", ("memory_ratio_tool_to_" + against).constData(),
+          Median(toolFigures.maxRss) / Median(emptyFigures.maxRss));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "ui/dialog_boxes.h"
 #include "ui/layout.h"
 #include "ui/main_window.h"
+#include "ui/trend_link.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     DialogBoxes boxes;
     MainWindow frmMain(boxes);
     boxes.setParent(&frmMain);
+    TrendLink trend(frmMain.traffic(), frmMain);
     CentreOnScreen(frmMain);
     firstFrame.Built();
     frmMain.show();

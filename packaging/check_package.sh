@@ -18,7 +18,6 @@ IFS=_ read -r pkg version arch <<<"$name"
 expected=(
   ./usr/bin/co2sim
   ./usr/bin/co2tool
-  ./usr/lib/co2tool/libco2trend.so
   ./usr/share/applications/co2tool.desktop
   ./usr/share/doc/co2tool/README.Debian
   ./usr/share/doc/co2tool/fonts/LICENSE-DejaVuSansMono.txt
@@ -60,7 +59,7 @@ field Description | grep -q 'adduser \$USER dialout' && pass "Description explai
 
 depends="$(field Depends)"
 dep_names="$(tr ',' '\n' <<<"$depends" | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort)"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 libqt6serialport6 libqt6charts6 qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n; do
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libqt6serialport6 libqcustomplot2.1-qt6 qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n; do
   grep -qx "$p" <<<"$dep_names" && pass "Depends names $p" || fail "Depends lacks $p: $depends"
 done
 
@@ -72,8 +71,7 @@ dpkg-deb -x "$deb" "$root"
 if command -v dpkg-shlibdeps >/dev/null; then
   mkdir -p "$root/.shlibs/debian"
   printf 'Source: co2tool\n\nPackage: co2tool\nArchitecture: any\n' >"$root/.shlibs/debian/control"
-  found="$(cd "$root/.shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/co2tool" -e "$root/usr/bin/co2sim" \
-    -e "$root/usr/lib/co2tool/libco2trend.so" 2>/dev/null \
+  found="$(cd "$root/.shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/co2tool" -e "$root/usr/bin/co2sim" 2>/dev/null \
     | sed -n 's/^shlibs:Depends=//p')"
   if [ -z "$found" ]; then
     fail "dpkg-shlibdeps found nothing"
@@ -126,7 +124,7 @@ else
 fi
 
 # --- the unpacked programs run -----------------------------------------
-for b in bin/co2tool bin/co2sim lib/co2tool/libco2trend.so; do
+for b in bin/co2tool bin/co2sim; do
   if [ -e "$root/usr/$b" ]; then
     if ldd "$root/usr/$b" | grep -q 'not found'; then
       fail "$b: libraries not found: $(ldd "$root/usr/$b" | grep 'not found' | tr -s ' \t' ' ')"
@@ -137,8 +135,7 @@ for b in bin/co2tool bin/co2sim lib/co2tool/libco2trend.so; do
 done
 
 # The simulated sensor prints the device it serves; the tool opens it as COM1,
-# opens the trend window from the installed module, and must still be running
-# a moment later.
+# opens the trend window, and must still be running a moment later.
 if [ -x "$root/usr/bin/co2sim" ] && [ -x "$root/usr/bin/co2tool" ]; then
   coproc SIM { exec "$root/usr/bin/co2sim"; }
   sim_pid=$SIM_PID
@@ -150,10 +147,7 @@ if [ -x "$root/usr/bin/co2sim" ] && [ -x "$root/usr/bin/co2tool" ]; then
     tool_pid=$!
     sleep 3
     if kill -0 "$tool_pid" 2>/dev/null; then
-      pass "co2tool from the package starts and keeps running"
-      grep -q "$root/usr/lib/co2tool/libco2trend.so" "/proc/$tool_pid/maps" \
-        && pass "co2tool --trend loads the installed trend module" \
-        || fail "co2tool --trend did not load usr/lib/co2tool/libco2trend.so: $(grep trend "$root/co2tool.log")"
+      pass "co2tool --trend from the package starts and keeps running"
       kill "$tool_pid"
     else
       wait "$tool_pid" && rc=0 || rc=$?

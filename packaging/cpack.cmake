@@ -15,14 +15,14 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "co2tool team <co2tool@example.org>")
   set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # Listed by hand: the binary links Widgets and Core directly (the trend
-  # module Charts), but needs Gui and SerialPort through them, a platform
+  # Listed by hand: the binary links Widgets, Core and QCustomPlot (the
+  # trend window's plot) directly, but needs Gui and SerialPort through them, a platform
   # plugin to show a window at all, a CJK font because every text of the
   # window is Chinese, and Qt's own translations for the Chinese captions of
   # the message boxes' buttons. packaging/check_package.sh compares this list with what
-  # dpkg-shlibdeps finds in the binaries and the module.
+  # dpkg-shlibdeps finds in the binaries.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqt6charts6 (>= 6.4), qt6-qpa-plugins, fonts-noto-cjk, qt6-translations-l10n")
+      "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqcustomplot2.1-qt6 (>= 2.1.0), qt6-qpa-plugins, fonts-noto-cjk, qt6-translations-l10n")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Reads and configures RT3310C and RV3310C carbon-dioxide sensors over a
 serial line (Modbus RTU, 9600 baud, 8N1): reads up to eight registers once

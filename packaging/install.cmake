@@ -1,18 +1,11 @@
 # Install rules and the Debian package. Included last from the top-level
 # CMakeLists.txt, so every target already exists here.
 #
-# What is installed, and nothing more: the two programs, the trend window's
-# module, the desktop entry, the icon at its square sizes, and the package notes. The static libraries, the
+# What is installed, and nothing more: the two programs, the desktop entry, the icon at its square sizes, and the package notes. The static libraries, the
 # tests and the icon generator stay in the build folder.
 include(GNUInstallDirs)
 
 install(TARGETS co2tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The program loads it from lib/co2tool/ beside its own folder (/usr/lib/co2tool:
-# private to the program, so not in the multiarch library folder). The Windows
-# build has none.
-if(TARGET co2trend)
-  install(TARGETS co2trend LIBRARY DESTINATION lib/co2tool)
-endif()
 # The simulated sensor needs pseudo-terminals, so it exists on POSIX systems only.
 if(TARGET co2sim)
   install(TARGETS co2sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12, and nothing when it is all there.
+# The trend window's plot is Debian's QCustomPlot for Qt 6 (libqcustomplot2.1-qt6); its header
+# comes from the source package (scripts/qcustomplot.sh), as libqcustomplot-dev would bring Qt 5's
+# development packages with it.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-serialport-dev libqcustomplot2.1-qt6 qt6-translations-l10n libgl-dev
   fonts-noto-cjk fonts-linuxlibertine fonts-dejavu-core python3-fonttools
   xvfb xauth x11-apps x11-utils xdotool imagemagick libxcb1-dev libxcb-damage0-dev
   mbpoll valgrind python3-pymodbus python3-serial python3-serial-asyncio
@@ -16,10 +19,11 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}" >&2
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+bash "$(dirname "$0")/qcustomplot.sh" source >/dev/null

@@ -28,13 +28,12 @@ while [ $# -gt 0 ]; do
 done
 
 bash scripts/setup.sh
-# Only what runs here: the tool, its trend window's module and the simulated
-# sensor; not the tests.
-echo "Building co2tool, its trend module and co2sim in build/ (88 steps: about half a minute from scratch on 6 cores, seconds when built) ..."
+# Only what runs here: the tool and the simulated sensor; not the tests.
+echo "Building co2tool and co2sim in build/ (88 steps: about half a minute from scratch on 6 cores, seconds when built) ..."
 started=$SECONDS
 cmake --preset default >/dev/null
-cmake --build --preset default --target co2tool co2trend co2sim
-echo "Built co2tool, its trend module and co2sim in $((SECONDS - started)) s."
+cmake --build --preset default --target co2tool co2sim
+echo "Built co2tool and co2sim in $((SECONDS - started)) s."
 
 work="$(mktemp -d)"
 sim_pid=""

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The whole Windows build on Debian 12: installs the cross compiler and Wine,
-# cross-builds Debian's qtbase once into a cache folder outside the checkout,
+# cross-builds Debian's qtbase and QCustomPlot once into a cache folder outside the checkout,
 # cross-builds co2tool.exe, gathers the folder that runs it, zips it as
 # build-windows/co2tool-<version>-windows-x64.zip and runs the Wine smoke test
 # on it (SKIP_WINE_TEST=1 leaves the test out).
 #
-# The cache folder is ${XDG_CACHE_HOME:-$HOME/.cache}/co2tool/qtbase-<version>-x86_64-w64-mingw32;
+# The cache folders are ${XDG_CACHE_HOME:-$HOME/.cache}/co2tool/qtbase-<version>-x86_64-w64-mingw32
+# and qcustomplot-<version>-qt<qt version>-x86_64-w64-mingw32 beside it;
 # CO2_QT_CACHE names another parent folder. WINDOWS_JOBS caps qtbase's build jobs (8).
 set -euo pipefail
+# shellcheck source=deb_src.sh
+. "$(dirname "${BASH_SOURCE[0]}")/deb_src.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 
@@ -25,7 +28,8 @@ echo "with 8 jobs. With qtbase cached it takes under a minute, half of it the Wi
 
 # --- Packages -------------------------------------------------------------
 packages=(mingw-w64 wine64 dpkg-dev ninja-build cmake qt6-base-dev qt6-base-dev-tools
-          qt6-translations-l10n zip unzip xvfb xauth xdotool x11-apps imagemagick)
+          qt6-translations-l10n zip unzip xvfb xauth xdotool x11-apps imagemagick
+          libqcustomplot2.1-qt6)  # the version of QCustomPlot's source package
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -48,12 +52,7 @@ if [ -f "$qt_prefix/.complete" ]; then
   step "qtbase $qt_version for Windows: cached in $qt_prefix"
 else
   step "qtbase $qt_version for Windows: not cached, building into $qt_prefix"
-  if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
-    step "adding a deb-src entry for Debian's source packages"
-    sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-      | $sudo tee /etc/apt/sources.list.d/co2tool-deb-src.sources >/dev/null
-    $sudo apt-get update -qq
-  fi
+  ensure_deb_src
   work=$cache_parent/qtbase-$qt_version-work
   rm -rf "$work" "$qt_prefix"
   mkdir -p "$work"
@@ -93,20 +92,27 @@ else
   step "qtbase built"
 fi
 
+# --- QCustomPlot for Windows, built once, beside qtbase ---------------------
+# The trend window's plot, from Debian's source package (scripts/qcustomplot.sh).
+step "QCustomPlot for Windows"
+qcp_prefix=$(bash "$root/scripts/qcustomplot.sh" windows "$qt_prefix")
+step "QCustomPlot for Windows: $qcp_prefix"
+
 [ "${WINDOWS_QT_ONLY:-0}" = 1 ] && exit 0
 
 # --- co2tool.exe ----------------------------------------------------------
 host_cmake_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
 # A build folder made against another Qt keeps that Qt's paths in its cache.
+prefix_path="$qt_prefix;$qcp_prefix"
 if [ -f "$out/build/CMakeCache.txt" ] &&
-   ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$qt_prefix" "$out/build/CMakeCache.txt"; then
+   ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$prefix_path" "$out/build/CMakeCache.txt"; then
   rm -rf "$out/build"
 fi
 step "configuring co2tool for Windows (build-windows/build)"
 cmake -S "$root" -B "$out/build" -G Ninja --log-level=WARNING \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$qt_prefix" \
+  -DCMAKE_PREFIX_PATH="$prefix_path" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
   -DBUILD_TESTING=OFF >/dev/null
 step "building co2tool.exe"
@@ -127,7 +133,7 @@ cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
 # Every DLL the program and the plugins load, found by walking their imports;
 # the system's own DLLs are on every Windows and are not found here.
 cxx=$triple-g++-posix
-dll_dirs=("$qt_prefix/bin" "$(dirname "$($cxx -print-libgcc-file-name)")" "/usr/$triple/lib")
+dll_dirs=("$qt_prefix/bin" "$qcp_prefix/bin" "$(dirname "$($cxx -print-libgcc-file-name)")" "/usr/$triple/lib")
 find_dll() {
   local dll=$1 dir
   for dir in "${dll_dirs[@]}"; do
@@ -153,6 +159,9 @@ cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$folder/translations/"
 
 cp "$root/LICENSE" "$folder/licenses/co2tool.txt"
 cp "$qt_prefix/licenses/"* "$folder/licenses/qt/"
+# QCustomPlot (the trend window's plot, a DLL of its own): GPL 3 or later.
+mkdir -p "$folder/licenses/qcustomplot"
+cp "$qcp_prefix/licenses/"* "$folder/licenses/qcustomplot/"
 cp "$root"/src/ui/fonts/LICENSE-*.txt "$folder/licenses/fonts/"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$folder/licenses/mingw-w64/gcc-runtime.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$folder/licenses/mingw-w64/mingw-w64-runtime.txt"

@@ -6,9 +6,12 @@
 #   2. the same with every fourth reply spoilt, missing or cut short
 #      (co2sim --bad-crc-every 4 and so on): exit 1, 5 such rows, 15 ok;
 #   3. the window under Xvfb: its caption, 单次 (comDoOnce) answered and
-#      recorded, co2sim's log showing request and reply, Ctrl+T's one box, and
-#      a picture of the window.
-# What the runs leave stays in build-windows/wine-smoke/ (window.png the window).
+#      recorded, co2sim's log showing request and reply, Ctrl+T's one trend
+#      window, and a picture of the window;
+#   4. --trend: the trend window "CO2趋势" at start, two reads from the main
+#      window, and 保存图片 through the save dialog: a PNG with the CO2 line.
+# What the runs leave stays in build-windows/wine-smoke/ (window.png the window,
+# trend-window.png the trend window, trend-saved.png the picture it saved).
 # Usage: scripts/wine_smoke.sh <the zip windows.sh made>: what is tested is the
 # zip's contents, unpacked.
 set -euo pipefail
@@ -19,6 +22,7 @@ root=$PWD
 zip=$(realpath "$1")
 out=$root/build-windows
 caption="RT3310C及RV3310C系列VantrelCO2传感器工具软件"
+trend_caption="CO2趋势"
 
 started=$SECONDS
 step() { printf '[wine %4ds] %s\n' $((SECONDS - started)) "$*"; }
@@ -190,14 +194,93 @@ if [ -n "$window" ]; then
   check "the window's record holds co2sim's values" values_are_sims "$work/window.csv"
   check "co2sim received the request" grep -q " rx 01 03 00 00 00 08 44 0C" "$work/sim.log"
   check "co2sim sent the reply" grep -q " tx 01 03 10 01 90" "$work/sim.log"
-  # Ctrl+T: one box saying there is no trend window, however often it is pressed.
+  # Ctrl+T: the trend window, one however often it is pressed.
   xdotool windowfocus --sync "$window" key ctrl+t
   sleep 1
   xdotool windowfocus "$window" key ctrl+t 2>/dev/null || true
   sleep 1
-  boxes=$(xdotool search --name '^CO2传感器工具$' 2>/dev/null | wc -l || true)
-  check "Ctrl+T: one box (were $boxes)" test "$boxes" = 1
+  trends=$(xdotool search --name "^${trend_caption}\$" 2>/dev/null | wc -l || true)
+  check "Ctrl+T: one trend window \"$trend_caption\" (were $trends)" test "$trends" = 1
   import -window root "$work/screen.png"
+fi
+kill "$tool_pid" 2>/dev/null || true
+stop_sim
+
+# --- 4. The trend window --------------------------------------------------
+# --trend opens it at start; two reads from the main window give it a line
+# and the alarm limit; 保存图片 saves its picture through the system's save
+# dialog, the file name typed over the one it offers.
+step "--trend under Xvfb"
+wait "$tool_pid" 2>/dev/null || true  # the window's run has ended
+start_sim
+"$wine" co2tool.exe --trend --log "$(winepath_of "$work/trend.csv")" >"$work/trend.out" 2>&1 &
+tool_pid=$!
+pids+=("$tool_pid")
+trend=""
+window=""
+for _ in $(seq 300); do
+  trend=$(xdotool search --name "^${trend_caption}\$" 2>/dev/null | head -n 1 || true)
+  window=$(xdotool search --name "^${caption}\$" 2>/dev/null | head -n 1 || true)
+  [ -n "$trend" ] && [ -n "$window" ] && break
+  sleep 0.1
+done
+check "--trend: a window with the caption \"$trend_caption\"" test -n "$trend"
+if [ -n "$trend" ] && [ -n "$window" ]; then
+  sleep 2  # the first paint
+  for reads in 1 2; do
+    [ "$reads" = 1 ] || sleep 2  # the line's two ends two seconds apart
+    for _ in 1 2 3; do
+      xdotool windowraise "$window" mousemove --window "$window" 400 412 click 1
+      for _ in $(seq 50); do
+        [ "$(rows "$work/trend.csv" ok 2>/dev/null)" -ge "$reads" ] && break 2
+        sleep 0.1
+      done
+    done
+  done
+  check "two reads beside the trend window (ok rows: $(rows "$work/trend.csv" ok))" \
+    test "$(rows "$work/trend.csv" ok)" -ge 2
+  # A click on the empty middle of its row of controls brings it to the
+  # front with 显示范围 focused: Down shows the whole run (a minute wide, so
+  # that a few seconds of readings make a line), Tab goes on to 保存图片.
+  xdotool windowraise "$trend"
+  eval "$(xdotool getwindowgeometry --shell "$trend")"  # X, Y, WIDTH, HEIGHT
+  xdotool mousemove --window "$trend" $((WIDTH / 2)) 22 click 1
+  xdotool windowfocus --sync "$trend" key Down
+  sleep 1.5  # a redraw a second at most
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/trend-window.png"
+  picture=$work/trend-saved.png
+  xdotool key Tab key space
+  dialog=""
+  for _ in $(seq 100); do
+    dialog=$(xdotool search --onlyvisible --name '^保存图片$' 2>/dev/null | tail -n 1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  check "保存图片 opens the save dialog" test -n "$dialog"
+  if [ -n "$dialog" ]; then
+    sleep 1
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key End key shift+Home
+    xdotool type --delay 20 "$(winepath_of "$picture")"
+    xdotool key Return
+    for _ in $(seq 100); do
+      [ -s "$picture" ] && break
+      sleep 0.1
+    done
+    sleep 0.5  # written whole, then renamed into place
+  fi
+  check "保存图片 saved a PNG ($(file -b "$picture" 2>/dev/null || echo none))" \
+    sh -c "file -b '$picture' | grep -q '^PNG image data'"
+  # The blue CO2 line and the red dashed alarm line across the plot (the
+  # picture without the legend's row at its foot): ImageMagick counts their pixels.
+  count() {
+    convert "$picture" -gravity South -chop 0x60 -fx "$1 ? 1 : 0" -format '%[fx:round(mean*w*h)]' info: 2>/dev/null \
+      || echo 0
+  }
+  blue=$(count 'r < 0.35 && g < 0.6 && b > 0.6')
+  red=$(count 'r > 0.7 && g < 0.45 && b < 0.45')
+  check "the saved picture shows the CO2 line ($blue blue pixels)" test "$blue" -gt 10
+  check "the saved picture shows the alarm limit ($red red pixels)" test "$red" -gt 300
 fi
 kill "$tool_pid" 2>/dev/null || true
 stop_sim

@@ -14,11 +14,7 @@
 #include "ui/record_losses.h"
 #include "ui/no_display.h"
 #include "ui/translations.h"
-#ifdef CO2_TREND_WINDOW
 #include "ui/trend_link.h"
-#else
-#include "ui/missing_trend_window.h"
-#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -72,11 +68,7 @@ int RunWindow(int argc, char* argv[], const CommandLineOptions& options)
         }
         TellRecordLosses(*record, boxes, frmMain);
     }
-#ifdef CO2_TREND_WINDOW
     TrendLink trend(frmMain.traffic(), frmMain);
-#else
-    MissingTrendWindow trend(frmMain, boxes);
-#endif
     FinderLink finder(frmMain);
     CentreOnScreen(frmMain);
     frmMain.show();

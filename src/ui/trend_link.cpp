@@ -1,18 +1,16 @@
 #include "ui/trend_link.h"
 
 #include "framing/register_decoding.h"
-#include "operations/line_writer.h"
 #include "operations/traffic.h"
 #include "ui/pictures.h"
-#include "ui/trend_loader.h"
+#include "ui/trend_window.h"
 
+#include <QDateTime>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QWidget>
 
-#include <utility>
-
-TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow, MakeWindow makeWindow) : makeWindow_(std::move(makeWindow))
+TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow)
 {
     // A shortcut of the window, not a control: the layout stays as it is.
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), &mainWindow);
@@ -33,21 +31,11 @@ TrendLink::TrendLink(Traffic& traffic, QWidget& mainWindow, MakeWindow makeWindo
 
 TrendLink::~TrendLink() = default;
 
-std::unique_ptr<TrendDisplay> TrendLink::LoadInstalledWindow(QString& error)
-{
-    return LoadTrendWindow(TrendModulePath(), error);
-}
-
 void TrendLink::Show()
 {
     if (!window_) {
-        QString error;
-        window_ = makeWindow_(error);
-        if (!window_) {
-            WindowErrorLine(error);
-            return;
-        }
-        window_->Widget().setWindowIcon(ProgramIcon());
+        window_ = std::make_unique<TrendWindow>();
+        window_->setWindowIcon(ProgramIcon());
         for (const Reading& r : pending_)
             window_->AddReading(QDateTime::fromMSecsSinceEpoch(r.msecs), r.ppm);
         pending_.clear();
@@ -55,10 +43,9 @@ void TrendLink::Show()
         if (alarm_)
             window_->SetAlarmLimit(*alarm_);
     }
-    QWidget& window = window_->Widget();
-    window.show();
-    window.raise();
-    window.activateWindow();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
 }
 
 void TrendLink::Add(qint64 msecs, int ppm)

@@ -3,75 +3,95 @@
 #include "ui/trend_csv.h"
 #include "ui/trend_line.h"
 
-#include <QChart>
-#include <QChartView>
-#include <QComboBox>
-#include <QDateTime>
-#include <QDateTimeAxis>
-#include <QDir>
 #include <QBuffer>
+#include <QComboBox>
+#include <QFont>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegend>
-#include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QTimeZone>
 #include <QVBoxLayout>
-#include <QValueAxis>
+
+#include <qcustomplot.h>
 
 namespace {
 
-constexpr int kDefaultColumns = 700;  // until the chart has been laid out
+constexpr int kDefaultColumns = 700;  // while the plot has no width yet (never shown)
 
-QLineSeries* NewSeries(const QString& name, const QPen& pen)
+// The time axis counts seconds since the epoch, as its date-time labels take them.
+double KeyOf(qint64 msecs) { return static_cast<double>(msecs) / 1000; }
+
+QCPGraph* NewGraph(QCustomPlot& plot, const QString& name, const QPen& pen)
 {
-    auto* series = new QLineSeries;
-    series->setName(name);
-    series->setPen(pen);
-    return series;
+    QCPGraph* graph = plot.addGraph();
+    graph->setName(name);
+    graph->setPen(pen);
+    return graph;
+}
+
+// The axes with their Chinese titles, the legend under the plot, and the
+// fast way of drawing.
+void StylePlot(QCustomPlot& plot, const QSharedPointer<QCPAxisTickerFixed>& valueTicks)
+{
+    auto timeTicks = QSharedPointer<QCPAxisTickerDateTime>::create();
+    timeTicks->setDateTimeFormat(QStringLiteral("HH:mm:ss"));  // local time
+    timeTicks->setTickCount(4);  // ten minutes in steps of 2.5: labels apart in the narrowest window
+    plot.xAxis->setTicker(timeTicks);
+    plot.xAxis->setLabel(QStringLiteral("时间"));
+    // Ticks every step of FitValues, from zero, so that the labels stay put while readings drift.
+    valueTicks->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+    plot.yAxis->setTicker(valueTicks);
+    plot.yAxis->setNumberFormat(QStringLiteral("f"));
+    plot.yAxis->setNumberPrecision(0);
+    plot.yAxis->setLabel(QStringLiteral("CO2浓度 (ppm)"));
+    QFont bold = plot.xAxis->labelFont();
+    bold.setBold(true);
+    for (QCPAxis* axis : {plot.xAxis, plot.yAxis}) {
+        axis->setLabelFont(bold);
+        axis->grid()->setPen(QPen(QColor(225, 225, 225), 0));
+    }
+
+    // The legend in a row of its own under the plot, never over the lines,
+    // in the middle: the columns beside it take the rest of the width.
+    plot.legend->setVisible(true);
+    plot.legend->setBorderPen(Qt::NoPen);
+    plot.legend->setFillOrder(QCPLegend::foColumnsFirst);
+    auto* legendRow = new QCPLayoutGrid;
+    plot.plotLayout()->addElement(1, 0, legendRow);
+    plot.plotLayout()->setRowStretchFactor(1, 0.001);
+    legendRow->addElement(0, 0, new QCPLayoutElement(&plot));
+    legendRow->addElement(0, 1, plot.legend);
+    legendRow->addElement(0, 2, new QCPLayoutElement(&plot));
+    legendRow->setColumnStretchFactors({1, 0.001, 1});
+
+    // Unsmoothed, drawn as one polyline: the fast way to paint a one-pixel
+    // line of a thousand points, and it looks as crisp.
+    plot.setNotAntialiasedElements(QCP::aePlottables);
+    plot.setPlottingHint(QCP::phFastPolylines);
 }
 
 }  // namespace
 
 TrendWindow::TrendWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), chart_(new QChart),
-      co2_(NewSeries(QStringLiteral("CO2"), QPen(QColor(0, 90, 200), 1))),  // one pixel: the fast way to paint
-      alarm_(NewSeries(QStringLiteral("报警上限值"), QPen(QColor(220, 0, 0), 1.5, Qt::DashLine))),
-      timeAxis_(new QDateTimeAxis), valueAxis_(new QValueAxis), lastFolder_(QDir::homePath())
+    : QWidget(parent, Qt::Window), plot_(new QCustomPlot(this)),
+      co2_(NewGraph(*plot_, QStringLiteral("CO2"), QPen(QColor(0, 90, 200), 1))),
+      alarm_(NewGraph(*plot_, QStringLiteral("报警上限值"), QPen(QColor(220, 0, 0), 2, Qt::DashLine))),
+      valueTicks_(new QCPAxisTickerFixed), lastFolder_(QDir::homePath())
 {
     setObjectName(QStringLiteral("frmTrend"));
     setWindowTitle(QStringLiteral("CO2趋势"));
     resize(820, 520);
     setMinimumSize(480, 320);
 
-    timeAxis_->setTitleText(QStringLiteral("时间"));
-    timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
-    timeAxis_->setTickCount(6);
-    valueAxis_->setTitleText(QStringLiteral("CO2浓度 (ppm)"));
-    valueAxis_->setLabelFormat(QStringLiteral("%.0f"));
-    valueAxis_->setTickType(QValueAxis::TicksDynamic);
-    valueAxis_->setTickAnchor(0);
-
-    chart_->addSeries(co2_);
-    chart_->addSeries(alarm_);
-    chart_->addAxis(timeAxis_, Qt::AlignBottom);
-    chart_->addAxis(valueAxis_, Qt::AlignLeft);
-    for (QLineSeries* series : {co2_, alarm_}) {
-        series->attachAxis(timeAxis_);
-        series->attachAxis(valueAxis_);
-    }
+    plot_->setObjectName(QStringLiteral("plot"));
+    StylePlot(*plot_, valueTicks_);
     alarm_->setVisible(false);  // until the limit has been read
-    chart_->legend()->setAlignment(Qt::AlignBottom);
-
-    chartView_ = new QChartView(chart_, this);
-    chartView_->setObjectName(QStringLiteral("chartView"));
-    // Unsmoothed: smoothing took about a third of each repaint, and the
-    // one-pixel line looks as crisp without it.
-    chartView_->setRenderHint(QPainter::Antialiasing, false);
+    alarm_->removeFromLegend();
 
     viewChoice_ = new QComboBox(this);
     viewChoice_->setObjectName(QStringLiteral("viewChoice"));
@@ -92,7 +112,7 @@ TrendWindow::TrendWindow(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetNoConstraint);  // the minimum size above holds the controls
     layout->addLayout(controls);
-    layout->addWidget(chartView_, 1);
+    layout->addWidget(plot_, 1);
 
     connect(viewChoice_, &QComboBox::currentIndexChanged, this, [this](int index) {
         view_ = index == 1 ? TrendView::Whole : TrendView::Recent;
@@ -104,11 +124,10 @@ TrendWindow::TrendWindow(QWidget* parent)
     redrawTimer_.setSingleShot(true);
     redrawTimer_.setInterval(kRedrawIntervalMs);
     connect(&redrawTimer_, &QTimer::timeout, this, &TrendWindow::Redraw);
-    // A wider or narrower plot needs its points grouped again.
-    connect(chart_, &QChart::plotAreaChanged, this, [this] {
-        if (Columns() != columns_)
-            ScheduleRedraw();
-    });
+    // Every replot lays the plot out before it draws: the line is grouped
+    // then, for the width it is drawn in (the value axis' labels take their
+    // width, a resize gives another).
+    connect(plot_, &QCustomPlot::afterLayout, this, &TrendWindow::ShowLine);
 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     ShowTimes({now, now + kRecentSpanMs});
@@ -132,25 +151,41 @@ void TrendWindow::SetAlarmLimit(int ppm)
 void TrendWindow::Redraw()
 {
     redrawTimer_.stop();
-    // Emptied first, the line is laid out once, for the new axes, instead of
-    // once for each axis that moves and again for the new points.
-    co2_->clear();
     if (const auto times = ShownTimes(readings_, view_))
         ShowTimes(*times);
     const auto [begin, end] = ReadingsWithin(readings_, times_);
+    shown_ = {begin, end};
     ShowValues(FitValues(ValuesOf(readings_, begin, end), alarmLimit_));
+    ShowAlarmLine();
+    plot_->replot();  // the line follows the new layout (ShowLine)
+}
 
-    columns_ = Columns();
-    QList<QPointF> line = LinePoints(readings_, begin, end, (times_.to - times_.from) / columns_);
+void TrendWindow::ShowLine()
+{
+    const auto [begin, end] = shown_;
+    // Rounded up: no more columns than pixels.
+    const qint64 columns = Columns();
+    const qint64 bucketMs = (times_.to - times_.from + columns - 1) / columns;
+    QList<QPointF> line = LinePoints(readings_, begin, end, bucketMs);
     // And the reading before the range, so that the line runs to the left edge.
     if (begin > 0)
         line.prepend(QPointF(static_cast<double>(readings_[begin - 1].msecs), readings_[begin - 1].ppm));
-    co2_->replace(line);
-    if (alarmLimit_) {
-        const auto from = static_cast<double>(times_.from);
-        const auto to = static_cast<double>(times_.to);
-        alarm_->replace({QPointF(from, *alarmLimit_), QPointF(to, *alarmLimit_)});
+    QVector<QCPGraphData> points;
+    points.reserve(line.size());
+    for (const QPointF& p : line)
+        points.append(QCPGraphData(KeyOf(static_cast<qint64>(p.x())), p.y()));
+    co2_->data()->set(points, true);
+}
+
+void TrendWindow::ShowAlarmLine()
+{
+    if (!alarmLimit_)
+        return;
+    const double limit = *alarmLimit_;
+    alarm_->setData({KeyOf(times_.from), KeyOf(times_.to)}, {limit, limit}, true);
+    if (!alarm_->visible()) {
         alarm_->setVisible(true);
+        alarm_->addToLegend();
     }
 }
 
@@ -187,7 +222,7 @@ bool TrendWindow::SaveImage(const QString& path, QString* reason)
     Redraw();
     QByteArray png;
     QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !chartView_->grab().save(&buffer, "PNG")) {
+    if (!buffer.open(QIODevice::WriteOnly) || !plot_->grab().save(&buffer, "PNG")) {
         if (reason)
             *reason = QStringLiteral("the picture could not be made");
         return false;
@@ -214,32 +249,19 @@ void TrendWindow::ScheduleRedraw()
 
 void TrendWindow::ShowTimes(TimeRange times)
 {
-    if (times == times_)
-        return;
     times_ = times;
-    // In UTC, which costs no time-zone look-up; the axis labels its ticks in local time.
-    const QTimeZone utc = QTimeZone::utc();
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(times.from, utc), QDateTime::fromMSecsSinceEpoch(times.to, utc));
+    plot_->xAxis->setRange(KeyOf(times.from), KeyOf(times.to));
 }
 
 void TrendWindow::ShowValues(ValueRange values)
 {
-    if (values == values_)
-        return;
-    // Finer ticks after the narrower range, coarser ones before the wider:
-    // never hundreds of labels for a moment.
-    const bool finer = values_ && values.step < values_->step;
-    values_ = values;
-    if (!finer)
-        valueAxis_->setTickInterval(values.step);
-    valueAxis_->setRange(values.low, values.high);
-    if (finer)
-        valueAxis_->setTickInterval(values.step);
+    valueTicks_->setTickStep(values.step);
+    plot_->yAxis->setRange(values.low, values.high);
 }
 
 int TrendWindow::Columns() const
 {
-    const int width = qRound(chart_->plotArea().width());
+    const int width = plot_->axisRect()->width();
     return width > 0 ? width : kDefaultColumns;
 }
 

@@ -1,31 +1,31 @@
 #pragma once
 #include "ui/trend_ranges.h"
 #include "ui/trend_reading.h"
-#include "ui/trend_display.h"
 
+#include <QSharedPointer>
 #include <QTimer>
 #include <QWidget>
+#include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
-class QChart;
-class QChartView;
 class QComboBox;
+class QCPAxisTickerFixed;
+class QCPGraph;
+class QCustomPlot;
 class QDateTime;
-class QDateTimeAxis;
-class QLineSeries;
-class QValueAxis;
 
 // frmTrend: a window of its own with the CO2 readings of the run against time
 // and the alarm limit as a horizontal line. The last ten minutes by default,
 // following new readings; "全部" shows the whole run. The picture and the
 // readings can be saved as PNG and CSV.
 //
-// Readings are kept in a plain vector; the chart holds only the points it
+// Readings are kept in a plain vector; the plot holds only the points it
 // draws (at most two a pixel column) and is brought up to date at most every
 // kRedrawIntervalMs while the window is shown, so that a reading costs little
 // when polling every 50 ms. A hidden window only keeps the readings.
-class TrendWindow : public QWidget, public TrendDisplay {
+class TrendWindow : public QWidget {
     Q_OBJECT
 public:
     // About a pixel's time in the ten-minute view.
@@ -34,15 +34,14 @@ public:
     explicit TrendWindow(QWidget* parent = nullptr);
 
     // Every sound reading of CO2, in the order they come; one without a valid time is left out.
-    void AddReading(const QDateTime& when, int co2ppm) override;
+    void AddReading(const QDateTime& when, int co2ppm);
     // The alarm limit as read from the sensor; the line is drawn from then on.
-    void SetAlarmLimit(int ppm) override;
-    QWidget& Widget() override { return *this; }
+    void SetAlarmLimit(int ppm);
 
-    // Brings the chart up to date now instead of at the next redraw.
+    // Brings the plot up to date now instead of at the next redraw.
     void Redraw();
 
-    // The chart as it is shown, as PNG; false when the file cannot be
+    // The plot as it is shown, as PNG; false when the file cannot be
     // written, with the system's reason in reason. Either saves the whole
     // file or leaves none (nor an empty one) behind.
     bool SaveImage(const QString& path, QString* reason = nullptr);
@@ -56,6 +55,8 @@ private:
     void ScheduleRedraw();
     void ShowTimes(TimeRange times);
     void ShowValues(ValueRange values);
+    void ShowAlarmLine();
+    void ShowLine();
     int Columns() const;
     void ChooseAndSaveImage();
     void ChooseAndSaveData();
@@ -66,19 +67,16 @@ private:
     std::optional<int> alarmLimit_;
     TrendView view_ = TrendView::Recent;
 
-    QChart* chart_;
-    QChartView* chartView_;
-    QLineSeries* co2_;
-    QLineSeries* alarm_;
-    QDateTimeAxis* timeAxis_;
-    QValueAxis* valueAxis_;
+    QCustomPlot* plot_;
+    QCPGraph* co2_;
+    QCPGraph* alarm_;
+    QSharedPointer<QCPAxisTickerFixed> valueTicks_;
     QComboBox* viewChoice_;
     QTimer redrawTimer_;
 
-    // What the chart shows now, to leave the axes alone when nothing changed.
+    // What the plot shows now: its time range and the readings within it.
     TimeRange times_{};
-    std::optional<ValueRange> values_;
-    int columns_ = 0;
+    std::pair<std::size_t, std::size_t> shown_{};
     QString lastFolder_;
 };
 

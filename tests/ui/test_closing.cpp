@@ -24,10 +24,9 @@ private Q_SLOTS:
         QString error;
         auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
         QVERIFY2(record, qPrintable(error));
-        TrendLink trend(f.window().traffic(), f.window(),
-                        [](QString&) -> std::unique_ptr<TrendDisplay> { return std::make_unique<TrendWindow>(); });
+        TrendLink trend(f.window().traffic(), f.window());
         trend.Show();
-        QVERIFY(trend.Window() && trend.Window()->Widget().isVisible());
+        QVERIFY(trend.Window() && trend.Window()->isVisible());
 
         f.ui().txtTimerSet->setText(QStringLiteral("50"));
         f.click(f.ui().cmdOneM);
@@ -44,7 +43,7 @@ private Q_SLOTS:
 
         QVERIFY(!f.window().Timer2().Running());
         QVERIFY(!f.comm().PortOpen());
-        QVERIFY(!trend.Window()->Widget().isVisible());
+        QVERIFY(!trend.Window()->isVisible());
         QCOMPARE(sent, 5);
         // Every request written has its row by now, before the record is closed.
         QCOMPARE(ReadRecordCsv(path).rows.size() - 1, sent);

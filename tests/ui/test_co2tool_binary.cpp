@@ -1,8 +1,8 @@
 // The co2tool executable itself, run as a child process: what it prints and
 // how it exits for --help, --version, --list-ports and bad options, and the
 // line a device refused for permissions writes on stderr; reading without a
-// window against the simulated sensor, with its record; the trend module,
-// loaded only when the trend window is asked for.
+// window against the simulated sensor, with its record; the window with the
+// trend window opened at start-up.
 #include "support/pty.h"
 #include "support/sim_process.h"
 
@@ -65,13 +65,6 @@ QProcessEnvironment NoDisplay(const QString& configFolder)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
     return environment;
-}
-
-// The files mapped into a running process.
-QString MappedFiles(qint64 pid)
-{
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    return maps.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(maps.readAll()) : QString();
 }
 
 // What a running process has open.
@@ -695,59 +688,30 @@ private Q_SLOTS:
         QCOMPARE(err.count(expected), 1);
     }
 
-    // The chart libraries come in with the trend module, and only with it:
-    // start-up maps neither. The module is looked for beside the program only.
-    void trendModuleOnlyWhenAsked_data()
+    // --trend: the window and the trend window come up and stay, with COM1
+    // open and no complaint of the program's own on standard error.
+    void trendAtStartUp()
     {
-        QTest::addColumn<bool>("trend");
-        QTest::addColumn<bool>("copied");
-        QTest::addColumn<bool>("loaded");
-        QTest::newRow("main window only") << false << false << false;
-        QTest::newRow("--trend") << true << false << true;
-        QTest::newRow("--trend, a copy without the module") << true << true << false;
-    }
-    void trendModuleOnlyWhenAsked()
-    {
-        QFETCH(bool, trend);
-        QFETCH(bool, copied);
-        QFETCH(bool, loaded);
         SimProcess sim;
         QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
         QProcessEnvironment environment = NoDisplay(config_.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
-        QString program = qEnvironmentVariable("CO2TOOL");
-        QTemporaryDir copyDir;
-        if (copied) {
-            const QString copy = copyDir.filePath(QStringLiteral("co2tool"));
-            QVERIFY(QFile::copy(program, copy));
-            program = copy;
-        }
-        QStringList arguments{QStringLiteral("--port"), QStringLiteral("COM1=") + sim.devicePath()};
-        if (trend)
-            arguments << QStringLiteral("--trend");
-
         QProcess tool;
         tool.setProcessEnvironment(environment);
-        tool.start(program, arguments);
+        tool.start(qEnvironmentVariable("CO2TOOL"),
+                   {QStringLiteral("--port"), QStringLiteral("COM1=") + sim.devicePath(), QStringLiteral("--trend")});
         QVERIFY2(tool.waitForStarted(kWaitMs), qPrintable(tool.errorString()));
-        // Up once COM1 is open, which start-up does after making the window and before showing it.
+        // COM1 opens after the window is made and before it and the trend window are shown.
         QTRY_VERIFY_WITH_TIMEOUT(
             OpenFiles(tool.processId()).contains(sim.devicePath()) || tool.state() != QProcess::Running, kWaitMs);
-        if (loaded)
-            QTRY_VERIFY_WITH_TIMEOUT(MappedFiles(tool.processId()).contains(QStringLiteral("libQt6Charts")), kWaitMs);
-        else
-            QTest::qWait(500);  // time to load what it would
-        const QString maps = MappedFiles(tool.processId());
+        QTest::qWait(500);
         const bool running = tool.state() == QProcess::Running;
         tool.kill();
         tool.waitForFinished(kWaitMs);
         const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
         QVERIFY2(running, qPrintable(err));
-        QCOMPARE(maps.contains(QStringLiteral("/lib/co2tool/libco2trend.so")), loaded);
-        QCOMPARE(maps.contains(QStringLiteral("libQt6Charts")), loaded);
-        const QString refused = QStringLiteral("co2tool: the trend window cannot be loaded: ");
-        QCOMPARE(err.count(refused), copied ? 1 : 0);
+        QVERIFY2(!err.contains(QStringLiteral("co2tool:")), qPrintable(err));
     }
 
 private:

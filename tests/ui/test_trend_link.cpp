@@ -1,21 +1,17 @@
 // The trend fed from the real window's traffic: sound CO2 readings only, the
-// alarm limit once read, kept from start-up on and shown by Ctrl+T; and the
-// window made by the co2trend module as the program loads it.
+// alarm limit once read, kept from start-up on and shown by Ctrl+T.
 #include "support/window_fixture.h"
 #include "ui/trend_link.h"
-#include "ui/trend_loader.h"
 #include "ui/trend_window.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <qcustomplot.h>
 
 namespace {
 
@@ -34,22 +30,23 @@ QStringList SavedRows(TrendWindow& w)
     return rows;
 }
 
-int AlarmPoints(TrendWindow& w)
+// The points of the plot's line of that name; -1 without one.
+int PointsOf(QWidget& w, const QString& name)
 {
-    w.Redraw();
-    for (QAbstractSeries* series : w.findChild<QChartView*>()->chart()->series())
-        if (series->name() == QStringLiteral("报警上限值"))
-            return static_cast<int>(qobject_cast<QLineSeries*>(series)->count());
+    const auto* plot = w.findChild<QCustomPlot*>();
+    for (int i = 0; plot && i < plot->graphCount(); ++i)
+        if (plot->graph(i)->name() == name)
+            return plot->graph(i)->dataCount();
     return -1;
 }
 
-int Co2Points(QWidget& w)
+int AlarmPoints(TrendWindow& w)
 {
-    for (QAbstractSeries* series : w.findChild<QChartView*>()->chart()->series())
-        if (series->name() == QStringLiteral("CO2"))
-            return static_cast<int>(qobject_cast<QLineSeries*>(series)->count());
-    return -1;
+    w.Redraw();
+    return PointsOf(w, QStringLiteral("报警上限值"));
 }
+
+int Co2Points(QWidget& w) { return PointsOf(w, QStringLiteral("CO2")); }
 
 }  // namespace
 
@@ -81,12 +78,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(bool, alarm);
         WindowFixture f(simOptions);
-        TrendWindow* made = nullptr;
-        TrendLink link(f.window().traffic(), f.window(), [&made](QString&) {
-            auto window = std::make_unique<TrendWindow>();
-            made = window.get();
-            return window;
-        });
+        TrendLink link(f.window().traffic(), f.window());
         f.ui().txtStartID->setText(start);
         f.ui().txtDataLength->setText(count);
         for (int i = 0; i < 2; ++i) {
@@ -95,10 +87,9 @@ private Q_SLOTS:
             QTRY_VERIFY(f.sim().sent().size() > before && !f.ui().txtState->toPlainText().isEmpty());
         }
         QVERIFY(!link.Window());
-        QVERIFY(!made);
         QTest::keyClick(&f.window(), Qt::Key_T, Qt::ControlModifier);
+        TrendWindow* made = link.Window();
         QVERIFY(made);
-        QCOMPARE(link.Window(), made);
         QVERIFY(made->isVisible());
         QVERIFY(!made->windowIcon().isNull());
         QCOMPARE(SavedRows(*made), rows);
@@ -109,57 +100,25 @@ private Q_SLOTS:
         QTRY_COMPARE(SavedRows(*made).size(), rows.isEmpty() ? 0 : 3);
     }
 
-    // A window that cannot be made is asked for again at the next Show.
-    void windowThatCannotBeMadeIsTriedAgain()
+    // Ctrl+T again brings up the same window, with what came while it was closed.
+    void closedWindowComesBack()
     {
         WindowFixture f;
-        int asked = 0;
-        TrendLink link(f.window().traffic(), f.window(), [&asked](QString& error) {
-            ++asked;
-            error = QStringLiteral("not here");
-            return std::unique_ptr<TrendDisplay>();
-        });
+        TrendLink link(f.window().traffic(), f.window());
         link.Show();
-        link.Show();
-        QCOMPARE(asked, 2);
-        QVERIFY(!link.Window());
-    }
-
-    // The built module gives the trend window, which takes readings through the interface.
-    void moduleMakesTheTrendWindow()
-    {
-        QString error;
-        std::unique_ptr<TrendDisplay> view = LoadTrendWindow(QStringLiteral(CO2TREND_MODULE_FILE), error);
-        QVERIFY2(view, qPrintable(error));
-        QWidget& window = view->Widget();
-        QCOMPARE(window.objectName(), QStringLiteral("frmTrend"));
-        QCOMPARE(window.windowTitle(), QStringLiteral("CO2趋势"));
-        const QDateTime now = QDateTime::currentDateTime();
-        view->AddReading(now.addSecs(-2), 450);
-        view->AddReading(now.addSecs(-1), 460);
-        window.show();
-        QTRY_COMPARE(Co2Points(window), 2);
-    }
-
-    void moduleThatIsNotThere_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("no such file") << QStringLiteral("/nonexistent/libco2trend.so")
-                                      << QStringLiteral("/nonexistent/libco2trend.so");
-        // A library, but not the trend module.
-        QTest::newRow("not the module") << QLibraryInfo::path(QLibraryInfo::LibrariesPath)
-                                               + QStringLiteral("/libQt6Core.so.6")
-                                        << QStringLiteral("has no co2MakeTrendWindow");
-    }
-    void moduleThatIsNotThere()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, reason);
-        QString error;
-        QVERIFY(!LoadTrendWindow(path, error));
-        QVERIFY2(error.startsWith(QStringLiteral("the trend window cannot be loaded: ")), qPrintable(error));
-        QVERIFY2(error.contains(reason), qPrintable(error));
+        TrendWindow* window = link.Window();
+        QVERIFY(window && window->isVisible());
+        window->close();
+        QVERIFY(!window->isVisible());
+        const qsizetype before = f.sim().sent().size();
+        f.click(f.ui().comDoOnce);
+        QTRY_VERIFY(f.sim().sent().size() > before && !f.ui().txtState->toPlainText().isEmpty());
+        f.window().activateWindow();  // Ctrl+T is the main window's
+        QTRY_VERIFY(f.window().isActiveWindow());
+        QTest::keyClick(&f.window(), Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(link.Window(), window);
+        QVERIFY(window->isVisible());
+        QTRY_COMPARE(Co2Points(*window), 1);
     }
 };
 

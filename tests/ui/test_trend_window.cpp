@@ -1,5 +1,5 @@
 // The CO2 trend window on the offscreen platform: its texts, the readings in
-// the chart, the alarm line, the ten-minute and whole-run views, the axes, the
+// the plot, the alarm line, the ten-minute and whole-run views, the axes, the
 // thinning of dense readings, and saving the picture and the readings.
 //
 // The picture test also writes the window's picture to the file named by
@@ -10,21 +10,16 @@
 #include "ui/trend_line.h"
 #include "ui/trend_window.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QDir>
-#include <QDateTimeAxis>
 #include <QFile>
 #include <QImage>
-#include <QLegend>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
-#include <QValueAxis>
+
+#include <qcustomplot.h>
 
 #include <cmath>
 #include <sys/stat.h>
@@ -35,26 +30,38 @@ namespace {
 const QDateTime kStart(QDate(2026, 12, 31), QTime(10, 0), QTimeZone::utc());
 constexpr qint64 kMinute = 60 * 1000;
 
-QChartView* ViewOf(TrendWindow& w) { return w.findChild<QChartView*>(QStringLiteral("chartView")); }
-QChart* ChartOf(TrendWindow& w) { return ViewOf(w)->chart(); }
+QCustomPlot* PlotOf(TrendWindow& w) { return w.findChild<QCustomPlot*>(QStringLiteral("plot")); }
 QComboBox* ViewChoice(TrendWindow& w) { return w.findChild<QComboBox*>(QStringLiteral("viewChoice")); }
 
-QLineSeries* SeriesNamed(TrendWindow& w, const QString& name)
+QCPGraph* GraphNamed(TrendWindow& w, const QString& name)
 {
-    for (QAbstractSeries* series : ChartOf(w)->series()) {
-        if (series->name() == name)
-            return qobject_cast<QLineSeries*>(series);
+    QCustomPlot* plot = PlotOf(w);
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        if (plot->graph(i)->name() == name)
+            return plot->graph(i);
     }
     return nullptr;
 }
 
-QLineSeries* Co2Line(TrendWindow& w) { return SeriesNamed(w, QStringLiteral("CO2")); }
-QLineSeries* AlarmLine(TrendWindow& w) { return SeriesNamed(w, QStringLiteral("报警上限值")); }
-QDateTimeAxis* TimeAxis(TrendWindow& w)
+QCPGraph* Co2Line(TrendWindow& w) { return GraphNamed(w, QStringLiteral("CO2")); }
+QCPGraph* AlarmLine(TrendWindow& w) { return GraphNamed(w, QStringLiteral("报警上限值")); }
+
+// The time axis counts seconds; the tests speak milliseconds since the epoch.
+qint64 MsecsOf(double key) { return qRound64(key * 1000); }
+
+// A line's points as (milliseconds since the epoch, ppm).
+QList<QPointF> PointsOf(QCPGraph* graph)
 {
-    return qobject_cast<QDateTimeAxis*>(ChartOf(w)->axes(Qt::Horizontal).value(0));
+    QList<QPointF> points;
+    for (const QCPGraphData& d : *graph->data())
+        points.append(QPointF(double(MsecsOf(d.key)), d.value));
+    return points;
 }
-QValueAxis* ValueAxis(TrendWindow& w) { return qobject_cast<QValueAxis*>(ChartOf(w)->axes(Qt::Vertical).value(0)); }
+
+qint64 TimeMin(TrendWindow& w) { return MsecsOf(PlotOf(w)->xAxis->range().lower); }
+qint64 TimeMax(TrendWindow& w) { return MsecsOf(PlotOf(w)->xAxis->range().upper); }
+double ValueMin(TrendWindow& w) { return PlotOf(w)->yAxis->range().lower; }
+double ValueMax(TrendWindow& w) { return PlotOf(w)->yAxis->range().upper; }
 
 bool ShowAndWait(TrendWindow& w)
 {
@@ -62,16 +69,22 @@ bool ShowAndWait(TrendWindow& w)
     return QTest::qWaitForWindowExposed(&w);
 }
 
-bool TimeShown(TrendWindow& w, qint64 msecs)
+bool TimeShown(TrendWindow& w, qint64 msecs) { return TimeMin(w) <= msecs && msecs <= TimeMax(w); }
+
+QStringList LegendNames(TrendWindow& w)
 {
-    const QDateTimeAxis* axis = TimeAxis(w);
-    return axis->min().toMSecsSinceEpoch() <= msecs && msecs <= axis->max().toMSecsSinceEpoch();
+    QStringList names;
+    QCPLegend* legend = PlotOf(w)->legend;
+    for (int i = 0; i < legend->itemCount(); ++i) {
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i)))
+            names << item->plottable()->name();
+    }
+    return names;
 }
 
-bool LegendShows(TrendWindow& w, QLineSeries* series)
+bool LegendShows(TrendWindow& w, QCPGraph* graph)
 {
-    const QList<QLegendMarker*> markers = ChartOf(w)->legend()->markers(series);
-    return markers.size() == 1 && markers[0]->isVisible();
+    return PlotOf(w)->legend->visible() && PlotOf(w)->legend->hasItemWithPlottable(graph);
 }
 
 // Readings one second apart from kStart, with the given values.
@@ -102,6 +115,7 @@ private slots:
     void views();
     void valueAxisFitsShownReadings();
     void denseReadingsKeepPeaks();
+    void lineFollowsResize();
     void linePoints_data();
     void linePoints();
     void saveImage();
@@ -123,14 +137,11 @@ void TestTrendWindow::window()
     QVERIFY(!mainWindow.isVisible());
 
     QVERIFY(Co2Line(*w) && AlarmLine(*w));
-    QVERIFY(TimeAxis(*w) && ValueAxis(*w));
-    QCOMPARE(TimeAxis(*w)->titleText(), QStringLiteral("时间"));
-    QCOMPARE(ValueAxis(*w)->titleText(), QStringLiteral("CO2浓度 (ppm)"));
-    QStringList legend;
-    for (QLegendMarker* marker : ChartOf(*w)->legend()->markers())
-        legend << marker->label();
-    QCOMPARE(legend, (QStringList{"CO2", "报警上限值"}));
-    QVERIFY(ChartOf(*w)->legend()->isVisible());
+    QCOMPARE(PlotOf(*w)->xAxis->label(), QStringLiteral("时间"));
+    QCOMPARE(PlotOf(*w)->yAxis->label(), QStringLiteral("CO2浓度 (ppm)"));
+    // The alarm limit joins the legend once it has been read (alarmLine).
+    QCOMPARE(LegendNames(*w), QStringList{"CO2"});
+    QVERIFY(PlotOf(*w)->legend->visible());
 
     QComboBox* choice = ViewChoice(*w);
     QVERIFY(choice);
@@ -142,8 +153,8 @@ void TestTrendWindow::window()
     for (QPushButton* button : w->findChildren<QPushButton*>())
         buttons << button->text();
     QCOMPARE(buttons, (QStringList{"保存图片", "保存数据"}));
-    QVERIFY(ViewOf(*w)->isVisible());
-    QVERIFY(ViewOf(*w)->width() > 400 && ViewOf(*w)->height() > 250);
+    QVERIFY(PlotOf(*w)->isVisible());
+    QVERIFY(PlotOf(*w)->width() > 400 && PlotOf(*w)->height() > 250);
 }
 
 void TestTrendWindow::readingsInSeries_data()
@@ -166,7 +177,7 @@ void TestTrendWindow::readingsInSeries()
         w.AddReading(kStart.addMSecs(qint64(i) * apartMs), values[i]);
     w.Redraw();
 
-    const QList<QPointF> points = Co2Line(w)->points();
+    const QList<QPointF> points = PointsOf(Co2Line(w));
     QCOMPARE(points.size(), values.size());
     for (int i = 0; i < values.size(); ++i) {
         QCOMPARE(points[i].x(), double(kStart.toMSecsSinceEpoch() + qint64(i) * apartMs));
@@ -182,7 +193,7 @@ void TestTrendWindow::readingWithoutTimeLeftOut()
     w.AddReading(QDateTime(), 999);
     w.AddReading(kStart, 400);
     w.Redraw();
-    QCOMPARE(Co2Line(w)->points(), (QList<QPointF>{{double(kStart.toMSecsSinceEpoch()), 400}}));
+    QCOMPARE(PointsOf(Co2Line(w)), (QList<QPointF>{{double(kStart.toMSecsSinceEpoch()), 400}}));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("trend.csv"));
     QVERIFY(w.SaveData(path));
@@ -197,11 +208,11 @@ void TestTrendWindow::redrawsOnItsOwn()
     TrendWindow w;
     QVERIFY(ShowAndWait(w));
     AddEverySecond(w, {400, 401, 402});
-    QCOMPARE(Co2Line(w)->count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(Co2Line(w)->count(), 3, 3 * TrendWindow::kRedrawIntervalMs);
+    QCOMPARE(Co2Line(w)->dataCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Co2Line(w)->dataCount(), 3, 3 * TrendWindow::kRedrawIntervalMs);
     w.AddReading(kStart.addSecs(3), 403);
-    QCOMPARE(Co2Line(w)->count(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(Co2Line(w)->count(), 4, 3 * TrendWindow::kRedrawIntervalMs);
+    QCOMPARE(Co2Line(w)->dataCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(Co2Line(w)->dataCount(), 4, 3 * TrendWindow::kRedrawIntervalMs);
 }
 
 void TestTrendWindow::readingsWhileHidden()
@@ -210,8 +221,8 @@ void TestTrendWindow::readingsWhileHidden()
     AddEverySecond(w, {400, 420});
     w.SetAlarmLimit(1000);
     QVERIFY(ShowAndWait(w));
-    QCOMPARE(Co2Line(w)->count(), 2);
-    QVERIFY(AlarmLine(w)->isVisible());
+    QCOMPARE(Co2Line(w)->dataCount(), 2);
+    QVERIFY(AlarmLine(w)->visible());
 }
 
 void TestTrendWindow::alarmLine_data()
@@ -231,24 +242,25 @@ void TestTrendWindow::alarmLine()
     QVERIFY(ShowAndWait(w));
     AddEverySecond(w, {400, 420, 395});
     w.Redraw();
-    QLineSeries* line = AlarmLine(w);
-    QVERIFY(!line->isVisible());
-    QCOMPARE(line->count(), 0);
+    QCPGraph* line = AlarmLine(w);
+    QVERIFY(!line->visible());
+    QCOMPARE(line->dataCount(), 0);
     QVERIFY(!LegendShows(w, line));
 
     for (const int ppm : {limit, changed}) {
         w.SetAlarmLimit(ppm);
         w.Redraw();
-        QVERIFY(line->isVisible());
+        QVERIFY(line->visible());
         QVERIFY(LegendShows(w, line));
-        const QList<QPointF> points = line->points();
+        QCOMPARE(LegendNames(w), (QStringList{"CO2", "报警上限值"}));
+        const QList<QPointF> points = PointsOf(line);
         QCOMPARE(points.size(), 2);
         QCOMPARE(points[0].y(), double(ppm));
         QCOMPARE(points[1].y(), double(ppm));
         // Across the whole time axis.
-        QCOMPARE(qint64(points[0].x()), TimeAxis(w)->min().toMSecsSinceEpoch());
-        QCOMPARE(qint64(points[1].x()), TimeAxis(w)->max().toMSecsSinceEpoch());
-        QVERIFY(ValueAxis(w)->min() < ppm && ppm < ValueAxis(w)->max());
+        QCOMPARE(qint64(points[0].x()), TimeMin(w));
+        QCOMPARE(qint64(points[1].x()), TimeMax(w));
+        QVERIFY(ValueMin(w) < ppm && ppm < ValueMax(w));
     }
 }
 
@@ -281,7 +293,7 @@ void TestTrendWindow::views()
         const bool recent = index == 0;
         QCOMPARE(TimeShown(w, kStart.toMSecsSinceEpoch()), recent ? inRecent : true);
         QVERIFY(TimeShown(w, newest));
-        const qint64 span = TimeAxis(w)->max().toMSecsSinceEpoch() - TimeAxis(w)->min().toMSecsSinceEpoch();
+        const qint64 span = TimeMax(w) - TimeMin(w);
         if (recent)
             QCOMPARE(span, 10 * kMinute);
         else
@@ -299,13 +311,13 @@ void TestTrendWindow::valueAxisFitsShownReadings()
     for (int i = 0; i < 100; ++i)
         w.AddReading(recentStart.addSecs(i), 400 + i % 31);
     w.Redraw();
-    QVERIFY(ValueAxis(w)->max() >= 430 + 10);
-    QVERIFY(ValueAxis(w)->max() < 5000);
-    QVERIFY(ValueAxis(w)->min() <= 400 - 10);
+    QVERIFY(ValueMax(w) >= 430 + 10);
+    QVERIFY(ValueMax(w) < 5000);
+    QVERIFY(ValueMin(w) <= 400 - 10);
 
     ViewChoice(w)->setCurrentIndex(1);
-    QVERIFY(ValueAxis(w)->max() >= 5000 + 10);
-    QVERIFY(ValueAxis(w)->min() <= 400 - 10);
+    QVERIFY(ValueMax(w) >= 5000 + 10);
+    QVERIFY(ValueMin(w) <= 400 - 10);
 }
 
 // 20 minutes at 50 ms: the line holds at most two points a pixel column of
@@ -324,8 +336,8 @@ void TestTrendWindow::denseReadingsKeepPeaks()
     }
     w.Redraw();
 
-    const QList<QPointF> points = Co2Line(w)->points();
-    const double plotWidth = ChartOf(w)->plotArea().width();
+    const QList<QPointF> points = PointsOf(Co2Line(w));
+    const double plotWidth = PlotOf(w)->axisRect()->width();
     QVERIFY2(points.size() > plotWidth && points.size() <= 2 * (std::ceil(plotWidth) + 1) + 1,
              qPrintable(QStringLiteral("%1 points for %2 pixels").arg(points.size()).arg(plotWidth)));
     for (int i = 1; i < points.size(); ++i)
@@ -334,7 +346,27 @@ void TestTrendWindow::denseReadingsKeepPeaks()
     QVERIFY(points.contains(QPointF(at(peakAt), 900)));
     QVERIFY(points.contains(QPointF(at(dipAt), 200)));
     QCOMPARE(points.last().x(), at(count - 1));
-    QVERIFY(points.first().x() < TimeAxis(w)->min().toMSecsSinceEpoch());  // the line reaches the left edge
+    QVERIFY(points.first().x() < TimeMin(w));  // the line reaches the left edge
+}
+
+// A narrower window groups the line for its new width at once, with the
+// plot's own layout, not at the next redraw.
+void TestTrendWindow::lineFollowsResize()
+{
+    TrendWindow w;
+    QVERIFY(ShowAndWait(w));
+    for (int i = 0; i < 10 * 60 * 20; ++i)
+        w.AddReading(kStart.addMSecs(qint64(i) * 50), 400 + i % 40);
+    w.Redraw();
+    const int wide = PlotOf(w)->axisRect()->width();
+    QVERIFY(Co2Line(w)->dataCount() > wide);
+
+    w.resize(560, w.height());
+    QTRY_VERIFY(PlotOf(w)->axisRect()->width() < wide - 200);
+    const int narrow = PlotOf(w)->axisRect()->width();
+    const int points = Co2Line(w)->dataCount();
+    QVERIFY2(points > narrow && points <= 2 * (narrow + 1) + 1,
+             qPrintable(QStringLiteral("%1 points for %2 pixels").arg(points).arg(narrow)));
 }
 
 // The thinning itself, on readings as (time, ppm) points and one-second columns.
@@ -382,8 +414,8 @@ void TestTrendWindow::saveImage()
     QVERIFY(w.SaveImage(path));
     QImage image;
     QVERIFY(image.load(path, "PNG"));
-    QCOMPARE(image.size(), ViewOf(w)->size() * ViewOf(w)->devicePixelRatio());
-    QCOMPARE(Co2Line(w)->count(), 3);  // the picture shows every reading handed in
+    QCOMPARE(image.size(), PlotOf(w)->size() * PlotOf(w)->devicePixelRatio());
+    QCOMPARE(Co2Line(w)->dataCount(), 3);  // the picture shows every reading handed in
 }
 
 void TestTrendWindow::saveData_data()
@@ -522,23 +554,21 @@ void TestTrendWindow::picture()
     w.Redraw();
     QCoreApplication::processEvents();
 
-    QChartView* view = ViewOf(w);
-    QChart* chart = view->chart();
-    const QRectF plot = chart->plotArea();
-    const QPointF onLimit = chart->mapToPosition(QPointF(TimeAxis(w)->min().toMSecsSinceEpoch(), limit), AlarmLine(w));
-    const int row = view->mapFromScene(chart->mapToScene(onLimit)).y();
-    const QImage image = view->viewport()->grab().toImage();
+    QCustomPlot* plot = PlotOf(w);
+    const QRect area = plot->axisRect()->rect();
+    const int row = qRound(plot->yAxis->coordToPixel(limit));
+    const QImage image = plot->grab().toImage();
     int red = 0;
     int blue = 0;
-    for (int x = int(plot.left()) + 2; x < int(plot.right()) - 2; ++x) {
+    for (int x = area.left() + 2; x < area.right() - 2; ++x) {
         bool redHere = false;
         for (int y = row - 2; y <= row + 2; ++y)
             redHere = redHere || IsRed(image.pixelColor(x, y));
         red += redHere ? 1 : 0;
-        for (int y = int(plot.top()); y < int(plot.bottom()); ++y)
+        for (int y = area.top(); y < area.bottom(); ++y)
             blue += IsLineBlue(image.pixelColor(x, y)) ? 1 : 0;
     }
-    const int width = int(plot.width()) - 4;
+    const int width = area.width() - 4;
     QVERIFY2(red > width / 3, qPrintable(QStringLiteral("red on %1 of %2 columns").arg(red).arg(width)));
     QVERIFY2(blue > width, qPrintable(QStringLiteral("%1 blue pixels").arg(blue)));
 
