@@ -109,8 +109,8 @@ cmake -S "$root" -B "$out/build" -G Ninja --log-level=WARNING \
   -DCMAKE_PREFIX_PATH="$qt_prefix" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
   -DBUILD_TESTING=OFF >/dev/null
-step "building co2tool.exe"
-cmake --build "$out/build" --target co2tool
+step "building co2tool.exe and its console twin co2tool.com"
+cmake --build "$out/build" --target co2tool co2tool_console
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/build/CMakeCache.txt")
 
 # --- The folder and the zip -----------------------------------------------
@@ -120,7 +120,7 @@ step "gathering $name/"
 rm -rf "$folder" "$out/$name.zip"
 mkdir -p "$folder/platforms" "$folder/styles" "$folder/translations" "$folder/licenses/qt" "$folder/licenses/fonts" \
          "$folder/licenses/mingw-w64"
-cp "$out/build/src/co2tool.exe" "$folder/"
+cp "$out/build/src/co2tool.exe" "$out/build/src/co2tool.com" "$folder/"
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
 cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
 
@@ -135,7 +135,7 @@ find_dll() {
   done
   return 0
 }
-pending=("$folder/co2tool.exe" "$folder/platforms/qwindows.dll" "$folder/styles/qwindowsvistastyle.dll")
+pending=("$folder/co2tool.exe" "$folder/co2tool.com" "$folder/platforms/qwindows.dll" "$folder/styles/qwindowsvistastyle.dll")
 while [ ${#pending[@]} -gt 0 ]; do
   file=${pending[0]}
   pending=("${pending[@]:1}")
@@ -157,7 +157,7 @@ cp "$root"/src/ui/fonts/LICENSE-*.txt "$folder/licenses/fonts/"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$folder/licenses/mingw-w64/gcc-runtime.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$folder/licenses/mingw-w64/mingw-w64-runtime.txt"
 # The copies lose their symbols (libstdc++-6.dll alone carries 20 MB of them).
-find "$folder" \( -name '*.exe' -o -name '*.dll' \) -exec "$triple-strip" --strip-unneeded {} +
+find "$folder" \( -name '*.exe' -o -name '*.com' -o -name '*.dll' \) -exec "$triple-strip" --strip-unneeded {} +
 
 (cd "$out" && zip -qr "$name.zip" "$name")
 step "made build-windows/$name.zip ($(du -k "$out/$name.zip" | cut -f1) KiB)"

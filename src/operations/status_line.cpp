@@ -1,9 +1,9 @@
 #include "operations/status_line.h"
 
 #include "operations/context.h"
+#include "operations/std_streams.h"
 
 #include <QLabel>
-#include <cstdio>
 
 void ShowStatus(Context& c, const StatusEvent& event)
 {
@@ -11,10 +11,8 @@ void ShowStatus(Context& c, const StatusEvent& event)
     // While polling the words repeat; the label is touched only when they change.
     if (c.ui.lblStatus && c.ui.lblStatus->text() != words.text)
         c.ui.lblStatus->setText(words.text);
-    if (words.fault) {
-        std::fprintf(stderr, "co2tool: %s\n", words.text.toLocal8Bit().constData());
-        std::fflush(stderr);
-    }
+    if (words.fault)
+        WriteStd(StdStream::Error, QStringLiteral("co2tool: %1\n").arg(words.text));
 }
 
 PortEvent PortEventOf(const Context& c, PortEvent::Kind kind)

@@ -73,7 +73,7 @@ StopSignals::~StopSignals()
 
 void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
 
-#else
+#elif !defined(Q_OS_WIN)  // Windows: stop_signals_win32.cpp
 
 void IgnoreBrokenPipes() {}
 
