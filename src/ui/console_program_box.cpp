@@ -1,29 +1,27 @@
 #include "ui/console_program_box.h"
 
 #include "operations/message_boxes.h"
+#include "ui/fonts.h"
+#include "ui/translations.h"
 
+#include <QApplication>
 #include <QDir>
-#include <QFileInfo>
-
-#include <array>
-
-#include <windows.h>
+#include <QMessageBox>
 
 namespace {
 
-// The console program's path: co2tool.com in this program's folder.
+// The console program: co2tool.com in this program's folder.
 QString ConsoleProgramPath()
 {
-    std::array<wchar_t, 32768> path{};
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-    const QFileInfo self(QString::fromWCharArray(path.data(), int(length)));
-    return QDir::toNativeSeparators(self.absolutePath() + QStringLiteral("/co2tool.com"));
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/co2tool.com"));
 }
 
 }  // namespace
 
-int TellConsoleProgram(const QString& error)
+int TellConsoleProgram(int argc, char* argv[], const QString& error)
 {
+    QApplication app(argc, argv);
+    InstallQtChinese(app);
     QString text;
     if (!error.isEmpty())
         text = QStringLiteral("co2tool: %1\n\n").arg(error);
@@ -32,8 +30,10 @@ int TellConsoleProgram(const QString& error)
                            "控制台程序：\n\n%1\n\n"
                            "在命令提示符中进入该文件夹后输入 co2tool --help（PowerShell 中为 .\\co2tool --help）。")
                 .arg(ConsoleProgramPath());
-    const QString title = ApplicationTitle();
-    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()), reinterpret_cast<const wchar_t*>(title.utf16()),
-                MB_OK | MB_ICONINFORMATION);
+    // The built-in face, as the window's boxes have: a system without Chinese fonts still shows it.
+    QMessageBox box(QMessageBox::Information, ApplicationTitle(), text, QMessageBox::Ok);
+    box.setFont(UiFont());
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
     return 2;
 }

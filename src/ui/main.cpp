@@ -139,7 +139,7 @@ int main(int argc, char* argv[])
     // without a window that nobody could see or stop, are the console
     // program's. A box says where it is.
     if (!parsed.ok() || parsed.options.mode != CommandLineOptions::Mode::Window || parsed.options.pollIntervalMs)
-        return TellConsoleProgram(parsed.error);
+        return TellConsoleProgram(argc, argv, parsed.error);
 #endif
     if (!parsed.ok())
         return Fail(parsed.error);
