@@ -8,8 +8,8 @@
 #   3. a reply in pieces (co2sim --split 4:5): exit 0, 20 ok rows;
 #   4. the console program co2tool.com through cmd /c: --version and --help
 #      with status 0, --help redirected to a file in UTF-8 Chinese, --port
-#      refused in one line, and Ctrl+C (SIGINT) ending a --count 0 run with
-#      its last row and summary;
+#      refused in one line, Ctrl+C (SIGINT) ending a --count 0 run with its
+#      last row and summary, and --scan finding co2sim at address 7;
 #   5. the window under Xvfb: its caption, 单次 (comDoOnce) answered and
 #      recorded, co2sim's log showing request and reply, Ctrl+T's one box, a
 #      picture of the window, and Alt+F4 ending it within a second;
@@ -172,6 +172,18 @@ for fault in "${faults[@]}"; do
   check "15 ok rows (were $(rows "$work/$outcome.csv" ok))" test "$(rows "$work/$outcome.csv" ok)" = 15
 done
 
+# --scan through cmd.exe: co2sim answers at address 7, 9600 baud only.
+console_scan_case() {
+  step "cmd /c co2tool --scan against co2sim --address 7"
+  start_sim --address 7
+  local status=0
+  "$wine" cmd /c co2tool --scan >"$work/scan.out" 2>"$work/scan.err" || status=$?
+  stop_sim
+  check "cmd /c co2tool --scan: exit status 0 (was $status)" test "$status" = 0
+  check "cmd /c co2tool --scan: the sensor at 7, 9600 baud" grep -qx "7 9600 400 ok" "$work/scan.out"
+  check "cmd /c co2tool --scan: nothing else found" test "$(grep -c . "$work/scan.out")" = 1
+}
+
 # --- What the zip says of itself -------------------------------------------
 zip_contents_case() {
   step "the zip's quick start, notices and source"
@@ -261,6 +273,7 @@ console_program_cases() {
 zip_contents_case
 split_reply_case
 console_program_cases
+console_scan_case
 
 # --- The window closes at once, and the window program's box -------------
 # Alt+F4 (Wine's own close, there being no window manager) with COM1 open:
