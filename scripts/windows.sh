@@ -115,8 +115,8 @@ cmake -S "$root" -B "$out/build" -G Ninja --log-level=WARNING \
   -DCMAKE_PREFIX_PATH="$prefix_path" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
   -DBUILD_TESTING=OFF >/dev/null
-step "building co2tool.exe"
-cmake --build "$out/build" --target co2tool
+step "building co2tool.exe and its console twin co2tool.com"
+cmake --build "$out/build" --target co2tool co2tool_console
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/build/CMakeCache.txt")
 
 # --- The folder and the zip -----------------------------------------------
@@ -126,7 +126,7 @@ step "gathering $name/"
 rm -rf "$folder" "$out/$name.zip"
 mkdir -p "$folder/platforms" "$folder/styles" "$folder/translations" "$folder/licenses/qt" "$folder/licenses/fonts" \
          "$folder/licenses/mingw-w64"
-cp "$out/build/src/co2tool.exe" "$folder/"
+cp "$out/build/src/co2tool.exe" "$out/build/src/co2tool.com" "$folder/"
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
 cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
 
@@ -141,7 +141,10 @@ find_dll() {
   done
   return 0
 }
-pending=("$folder/co2tool.exe" "$folder/platforms/qwindows.dll" "$folder/styles/qwindowsvistastyle.dll")
+# The files taken as Debian built them, "<file in the folder>|<file here>",
+# for SOURCE.txt and the notices.
+from_debian=("translations/qtbase_zh_CN.qm|/usr/share/qt6/translations/qtbase_zh_CN.qm")
+pending=("$folder/co2tool.exe" "$folder/co2tool.com" "$folder/platforms/qwindows.dll" "$folder/styles/qwindowsvistastyle.dll")
 while [ ${#pending[@]} -gt 0 ]; do
   file=${pending[0]}
   pending=("${pending[@]:1}")
@@ -151,22 +154,78 @@ while [ ${#pending[@]} -gt 0 ]; do
     [ -n "$found" ] || continue
     cp "$found" "$folder/"
     pending+=("$folder/$dll")
+    case $found in "$qt_prefix"/*|"$qcp_prefix"/*) ;; *) from_debian+=("$dll|$found") ;; esac
   done
 done
 printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$folder/qt.conf"
 # The standard buttons of the message boxes (确定) in Chinese.
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$folder/translations/"
 
+# --- What the zip tells: the quick start, the notices, the source --------
+# The package that installed a file here: "package version source source-version".
+debian_origin() {
+  local package
+  package=$(dpkg -S "$(realpath "$1")" 2>/dev/null | head -n 1 | cut -d: -f1)
+  [ -n "$package" ] || { echo "windows.sh: no Debian package holds $1" >&2; exit 1; }
+  dpkg-query -W -f='${Package} ${Version} ${source:Package} ${source:Version}' "$package"
+}
+# Notepad before Windows 10 1809 wants CRLF, and a BOM to take the text for UTF-8.
+windows_text() {  # windows_text <from> <to>
+  { printf '\xef\xbb\xbf'; sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$1"; } >"$2"
+}
+
+windows_text "$root/packaging/windows/使用说明.txt" "$folder/使用说明.txt"
+windows_text "$root/packaging/windows/NOTICES.txt" "$folder/licenses/NOTICES.txt"
 cp "$root/LICENSE" "$folder/licenses/co2tool.txt"
 cp "$qt_prefix/licenses/"* "$folder/licenses/qt/"
 # QCustomPlot (the trend window's plot, a DLL of its own): GPL 3 or later.
 mkdir -p "$folder/licenses/qcustomplot"
 cp "$qcp_prefix/licenses/"* "$folder/licenses/qcustomplot/"
+# Debian's copyright file of the source package the Qt DLLs are built from
+# (the host's Qt is the same version): every bundled part with its licence.
+cp "/usr/share/doc/libqt6core6/copyright" "$folder/licenses/qt/qt6-base-copyright.txt"
+cp "/usr/share/doc/qt6-translations-l10n/copyright" "$folder/licenses/qt/qt6-translations-copyright.txt"
 cp "$root"/src/ui/fonts/LICENSE-*.txt "$folder/licenses/fonts/"
-cp /usr/share/doc/gcc-mingw-w64-base/copyright "$folder/licenses/mingw-w64/gcc-runtime.txt"
-cp /usr/share/doc/mingw-w64-common/copyright "$folder/licenses/mingw-w64/mingw-w64-runtime.txt"
+for entry in "${from_debian[@]}"; do
+  read -r package _ _ _ <<<"$(debian_origin "${entry#*|}")"
+  case $package in
+    qt6-*) ;;
+    *) cp "/usr/share/doc/$package/copyright" "$folder/licenses/mingw-w64/$package.txt" ;;
+  esac
+done
+
+commit=$(git -C "$root" rev-parse HEAD 2>/dev/null || echo "unknown (not a git checkout)")
+changes="none"
+[ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ] && changes="yes"
+{
+  echo "co2tool $version for Windows (x86-64)"
+  echo
+  echo "Built by scripts/windows.sh on Debian $(cat /etc/debian_version) from the co2tool"
+  echo "source at commit $commit"
+  echo "(uncommitted changes: $changes)."
+  echo
+  echo "Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, Qt6PrintSupport.dll, platforms/qwindows.dll and"
+  echo "styles/qwindowsvistastyle.dll are Qt $qt_version, cross-built by scripts/windows.sh"
+  echo "from Debian's source package qt6-base $qt_deb_version:"
+  echo "  apt-get source qt6-base=$qt_deb_version"
+  echo "  https://snapshot.debian.org/package/qt6-base/$qt_deb_version/"
+  echo "libQCustomPlotQt6.dll is QCustomPlot,"
+  echo "cross-built by scripts/qcustomplot.sh from Debian's source package qcustomplot $(dpkg-query -W -f='${Version}' libqcustomplot2.1-qt6):"
+  echo "  apt-get source qcustomplot=$(dpkg-query -W -f='${Version}' libqcustomplot2.1-qt6)"
+  echo
+  echo "Taken as Debian built them (file, binary package and version, source package and version):"
+  for entry in "${from_debian[@]}"; do
+    printf '  %-30s %s\n' "${entry%%|*}" "$(debian_origin "${entry#*|}" | awk '{print $1 " " $2 ", source " $3 " " $4}')"
+  done
+  echo
+  echo "Compiler: $($cxx --version | head -n 1)"
+  echo "  $(debian_origin "$(command -v "$cxx")" | awk '{print $1 " " $2 ", source " $3 " " $4}')"
+  echo "  $(dpkg-query -W -f='${Package} ${Version}, source ${source:Package} ${source:Version}' mingw-w64-x86-64-dev)"
+  echo "The source of any of these: apt-get source <source package>=<version>, or"
+  echo "https://snapshot.debian.org/package/<source package>/<version>/"
+} | sed 's/$/\r/' >"$folder/SOURCE.txt"
 # The copies lose their symbols (libstdc++-6.dll alone carries 20 MB of them).
-find "$folder" \( -name '*.exe' -o -name '*.dll' \) -exec "$triple-strip" --strip-unneeded {} +
+find "$folder" \( -name '*.exe' -o -name '*.com' -o -name '*.dll' \) -exec "$triple-strip" --strip-unneeded {} +
 
 (cd "$out" && zip -qr "$name.zip" "$name")
 step "made build-windows/$name.zip ($(du -k "$out/$name.zip" | cut -f1) KiB)"

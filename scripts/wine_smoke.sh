@@ -5,11 +5,18 @@
 #   1. --poll 100 --count 20 --log: exit 0, 20 ok rows with co2sim's values;
 #   2. the same with every fourth reply spoilt, missing or cut short
 #      (co2sim --bad-crc-every 4 and so on): exit 1, 5 such rows, 15 ok;
-#   3. the window under Xvfb: its caption, 单次 (comDoOnce) answered and
+#   3. a reply in pieces (co2sim --split 4:5): exit 0, 20 ok rows;
+#   4. the console program co2tool.com through cmd /c: --version and --help
+#      with status 0, --help redirected to a file in UTF-8 Chinese, --port
+#      refused in one line, Ctrl+C (SIGINT) ending a --count 0 run with its
+#      last row and summary, and --scan finding co2sim at address 7;
+#   5. the window under Xvfb: its caption, 单次 (comDoOnce) answered and
 #      recorded, co2sim's log showing request and reply, Ctrl+T's one trend
-#      window, and a picture of the window;
-#   4. --trend: the trend window "CO2趋势" at start, two reads from the main
-#      window, and 保存图片 through the save dialog: a PNG with the CO2 line.
+#      window, a picture of the window, and Alt+F4 ending it within a second;
+#   6. co2tool.exe --version: a box naming co2tool.com, status 2;
+#   7. --trend: the trend window "CO2趋势" at start, two reads from the main
+#      window, and 保存图片 through the save dialog: a PNG with the CO2 line;
+# and the zip's 使用说明.txt, SOURCE.txt and notices.
 # What the runs leave stays in build-windows/wine-smoke/ (window.png the window,
 # trend-window.png the trend window, trend-saved.png the picture it saved).
 # Usage: scripts/wine_smoke.sh <the zip windows.sh made>: what is tested is the
@@ -97,10 +104,22 @@ start_sim() {
     for n in $(seq 2 25); do
       printf '"COM%d"="%s"\r\n' "$n" "$WINEPREFIX/no-device/COM$n"
     done
+    # No window manager runs on Xvfb, and Wine waits 2 s for one at every
+    # managed window it hides: the close is timed on an unmanaged window
+    # (wine_unmanaged=1), the clicks on a managed one.
+    printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="%s"\r\n' \
+      "$([ "${wine_unmanaged:-0}" = 1 ] && echo N || echo Y)"
   } >"$work/ports.reg"
   "$wine" regedit /S "$(winepath_of "$work/ports.reg")" >/dev/null 2>&1
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true
+  # Wine links com1 when it starts: never run against a terminal left from an
+  # earlier run, which may be another program's by now.
+  "$wine" cmd /c exit >/dev/null 2>&1 || true
+  if [ "$(readlink "$WINEPREFIX/dosdevices/com1")" != "$pty" ]; then
+    echo "COM1 is not $pty in the Wine prefix: stopping" >&2
+    exit 1
+  fi
 }
 stop_sim() {
   kill "$sim_pid" 2>/dev/null || true
@@ -124,7 +143,7 @@ cd "$work/unzipped/$(basename "$zip" .zip)"
 step "--poll 100 --count 20 against co2sim"
 start_sim
 status=0
-"$wine" co2tool.exe --poll 100 --count 20 --log "$(winepath_of "$work/record.csv")" >"$work/poll.out" 2>"$work/poll.err" || status=$?
+"$wine" co2tool.com --poll 100 --count 20 --log "$(winepath_of "$work/record.csv")" >"$work/poll.out" 2>"$work/poll.err" || status=$?
 stop_sim
 check "exit status 0 (was $status)" test "$status" = 0
 check "20 ok rows (were $(rows "$work/record.csv" ok))" test "$(rows "$work/record.csv" ok)" = 20
@@ -148,7 +167,7 @@ for fault in "${faults[@]}"; do
   # The options split into words on purpose.
   start_sim $options
   status=0
-  "$wine" co2tool.exe --poll 100 --count 20 --log "$(winepath_of "$work/$outcome.csv")" \
+  "$wine" co2tool.com --poll 100 --count 20 --log "$(winepath_of "$work/$outcome.csv")" \
     >"$work/$outcome.out" 2>"$work/$outcome.err" || status=$?
   stop_sim
   cp "$work/sim.log" "$work/sim-$outcome.log"
@@ -156,6 +175,169 @@ for fault in "${faults[@]}"; do
   check "5 $outcome rows (were $(rows "$work/$outcome.csv" "$outcome"))" test "$(rows "$work/$outcome.csv" "$outcome")" = 5
   check "15 ok rows (were $(rows "$work/$outcome.csv" ok))" test "$(rows "$work/$outcome.csv" ok)" = 15
 done
+
+# --scan through cmd.exe: co2sim answers at address 7, 9600 baud only.
+console_scan_case() {
+  step "cmd /c co2tool --scan against co2sim --address 7"
+  start_sim --address 7
+  local status=0
+  "$wine" cmd /c co2tool --scan >"$work/scan.out" 2>"$work/scan.err" || status=$?
+  stop_sim
+  check "cmd /c co2tool --scan: exit status 0 (was $status)" test "$status" = 0
+  check "cmd /c co2tool --scan: the sensor at 7, 9600 baud" grep -qx "7 9600 400 ok" "$work/scan.out"
+  check "cmd /c co2tool --scan: nothing else found" test "$(grep -c . "$work/scan.out")" = 1
+}
+
+# --- What the zip says of itself -------------------------------------------
+zip_contents_case() {
+  step "the zip's quick start, notices and source"
+  local file
+  for file in co2tool.exe co2tool.com 使用说明.txt SOURCE.txt licenses/NOTICES.txt \
+              licenses/qt/qt6-base-copyright.txt licenses/qt/LGPL-3.0-only.txt; do
+    check "the zip holds $file" test -s "$file"
+  done
+  check "使用说明.txt is UTF-8 and names co2tool.com" grep -q "co2tool.com" 使用说明.txt
+  check "SOURCE.txt names a commit" grep -Eq "commit [0-9a-f]{40}" SOURCE.txt
+  check "SOURCE.txt names the qt6-base source package" grep -q "apt-get source qt6-base=" SOURCE.txt
+  for file in *.dll; do
+    check "SOURCE.txt or NOTICES.txt names $file" grep -q "$file" SOURCE.txt licenses/NOTICES.txt
+  done
+}
+
+# --- A reply in pieces ---------------------------------------------------
+# co2sim sends each reply in pieces of 4 bytes 5 ms apart: the pending read
+# ends at none of those pauses for good, and every reply is whole and sound.
+split_reply_case() {
+  step "--poll 100 --count 20 against co2sim --split 4:5"
+  start_sim --split 4:5
+  local status=0
+  "$wine" co2tool.com --poll 100 --count 20 --log "$(winepath_of "$work/split.csv")" \
+    >"$work/split.out" 2>"$work/split.err" || status=$?
+  stop_sim
+  cp "$work/sim.log" "$work/sim-split.log"
+  check "reply in pieces: exit status 0 (was $status)" test "$status" = 0
+  check "reply in pieces: 20 ok rows (were $(rows "$work/split.csv" ok))" test "$(rows "$work/split.csv" ok)" = 20
+  check "reply in pieces: ok rows hold co2sim's values" values_are_sims "$work/split.csv"
+}
+
+# --- The console program --------------------------------------------------
+# co2tool.com through cmd.exe, as an engineer types it: `co2tool` finds the
+# console program before the window program; its status reaches cmd; --help
+# in a file is UTF-8; --port is refused; Ctrl+C (SIGINT, which Wine hands to
+# the console's control handler) ends a run with its last row and summary.
+console_program_cases() {
+  step "the console program through cmd /c"
+  local status=0 version
+  version=$(basename "$PWD" | sed -n 's/^co2tool-\(.*\)-windows-x64$/\1/p')
+  "$wine" cmd /c co2tool --version >"$work/version.out" 2>"$work/version.err" || status=$?
+  check "cmd /c co2tool --version: exit status 0 (was $status)" test "$status" = 0
+  check "cmd /c co2tool --version: co2tool $version" grep -q "^co2tool $version" "$work/version.out"
+  status=0
+  "$wine" cmd /c co2tool --help >"$work/help.out" 2>"$work/help.err" || status=$?
+  check "cmd /c co2tool --help: exit status 0 (was $status)" test "$status" = 0
+  check "cmd /c co2tool --help: lists --poll and --scan" grep -q -- "--scan" "$work/help.out"
+  check "--help on Windows leaves out --port" bash -c "! grep -q -- '--port' '$work/help.out'"
+  rm -f "$work/help.txt"
+  status=0
+  "$wine" cmd /c "co2tool --help > $(winepath_of "$work/help.txt")" 2>"$work/help-file.err" || status=$?
+  check "cmd /c co2tool --help > help.txt: exit status 0 (was $status)" test "$status" = 0
+  check "help.txt is UTF-8" iconv -f UTF-8 -t UTF-8 -o /dev/null "$work/help.txt"
+  check "help.txt holds the Chinese status words (应答正常)" grep -q "应答正常, CRC校验错误" "$work/help.txt"
+  status=0
+  "$wine" cmd /c co2tool --port COM1=x >"$work/port.out" 2>"$work/port.err" || status=$?
+  check "--port refused: exit status 2 (was $status)" test "$status" = 2
+  check "--port refused in one line" test "$(grep -c . "$work/port.err")" = 1
+
+  step "Ctrl+C ends a --poll 100 --count 0 run with its summary"
+  start_sim
+  "$wine" co2tool.com --poll 100 --count 0 --log "$(winepath_of "$work/interrupted.csv")" \
+    >"$work/interrupted.out" 2>"$work/interrupted.err" &
+  local run_pid=$!
+  pids+=("$run_pid")
+  sleep 3
+  kill -INT "$run_pid" 2>/dev/null || true
+  local ended=no
+  for _ in $(seq 50); do
+    kill -0 "$run_pid" 2>/dev/null || { ended=yes; break; }
+    sleep 0.1
+  done
+  status=0
+  [ "$ended" = yes ] || kill "$run_pid" 2>/dev/null || true
+  wait "$run_pid" || status=$?
+  stop_sim
+  local sent
+  sent=$(sed -n 's/^summary sent=\([0-9]*\) .*/\1/p' "$work/interrupted.out")
+  check "Ctrl+C: the run ended within 5 s" test "$ended" = yes
+  check "Ctrl+C: exit status 0 (was $status)" test "$status" = 0
+  check "Ctrl+C: a summary line (sent=${sent:-none})" test -n "$sent"
+  local written=$(($(wc -l <"$work/interrupted.csv") - 1))
+  check "Ctrl+C: a record row for each request sent ($written rows)" test "$written" = "${sent:-x}"
+}
+
+zip_contents_case
+split_reply_case
+console_program_cases
+console_scan_case
+
+# --- The window closes at once, and the window program's box -------------
+# Alt+F4 (Wine's own close, there being no window manager) with COM1 open:
+# the process is gone in under half a second.
+window_closes_quickly() {
+  step "the window closed with the port open"
+  wine_unmanaged=1 start_sim
+  "$wine" co2tool.exe >"$work/close.out" 2>&1 &
+  local close_pid=$! close_window="" started_ms ended_ms gone=no
+  pids+=("$close_pid")
+  for _ in $(seq 300); do
+    close_window=$(xdotool search --name "^${caption}\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$close_window" ] && break
+    sleep 0.1
+  done
+  check "a window to close" test -n "$close_window"
+  if [ -n "$close_window" ]; then
+    sleep 2  # the first paint, the port opened
+    started_ms=$(date +%s%3N)
+    xdotool windowfocus --sync "$close_window" key alt+F4 2>/dev/null || true
+    for _ in $(seq 100); do
+      kill -0 "$close_pid" 2>/dev/null || { gone=yes; break; }
+      sleep 0.01
+    done
+    ended_ms=$(date +%s%3N)
+    check "Alt+F4 ends the program ($((ended_ms - started_ms)) ms)" test "$gone" = yes
+    check "... in under 500 ms, Wine's process end included" test $((ended_ms - started_ms)) -lt 500
+  fi
+  kill "$close_pid" 2>/dev/null || true
+  stop_sim
+}
+
+# co2tool.exe given --version opens no window and prints nothing: one box
+# names co2tool.com, and the program ends with status 2 once it is closed.
+window_program_box() {
+  step "co2tool.exe --version: the box naming the console program"
+  "$wine" co2tool.exe --version >"$work/exe-version.out" 2>&1 &
+  local exe_pid=$! box="" status=0
+  pids+=("$exe_pid")
+  for _ in $(seq 100); do
+    box=$(xdotool search --name '^CO2传感器工具$' 2>/dev/null | head -n 1 || true)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  check "co2tool.exe --version: a box titled CO2传感器工具" test -n "$box"
+  if [ -n "$box" ]; then
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/exe-box.png"
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+  fi
+  for _ in $(seq 50); do
+    kill -0 "$exe_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$exe_pid" 2>/dev/null || true
+  wait "$exe_pid" || status=$?
+  check "co2tool.exe --version: exit status 2 (was $status)" test "$status" = 2
+  check "co2tool.exe --version: nothing on stdout" test ! -s "$work/exe-version.out"
+}
 
 # --- 3. The window --------------------------------------------------------
 step "the window under Xvfb"
@@ -205,8 +387,11 @@ if [ -n "$window" ]; then
 fi
 kill "$tool_pid" 2>/dev/null || true
 stop_sim
+window_closes_quickly
+window_program_box
 
-# --- 4. The trend window --------------------------------------------------
+
+# --- 7. The trend window --------------------------------------------------
 # --trend opens it at start; two reads from the main window give it a line
 # and the alarm limit; 保存图片 saves its picture through the system's save
 # dialog, the file name typed over the one it offers.

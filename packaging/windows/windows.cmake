@@ -2,11 +2,30 @@
 # run time next to the installed program.
 enable_language(RC)
 
-# The multi-image icon, drawn by scripts/icons.sh and committed; the resource compiler embeds it.
+# The multi-image icon, drawn by scripts/icons.sh and committed, and the
+# manifest (the UTF-8 code page, DPI awareness); the resource compiler embeds
+# both, in the window program and in its console twin.
 set(CO2_ICON_FILE ${PROJECT_SOURCE_DIR}/packaging/icons/co2tool.ico)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/co2tool.rc.in ${CMAKE_BINARY_DIR}/co2tool.rc @ONLY)
-target_sources(co2tool PRIVATE ${CMAKE_BINARY_DIR}/co2tool.rc)
-set_source_files_properties(${CMAKE_BINARY_DIR}/co2tool.rc PROPERTIES OBJECT_DEPENDS ${CO2_ICON_FILE})
+set(CO2_MANIFEST_FILE ${CMAKE_BINARY_DIR}/co2tool.manifest)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/co2tool.manifest ${CO2_MANIFEST_FILE} @ONLY)
+foreach(program IN ITEMS co2tool co2tool_console)
+  get_target_property(CO2_PROGRAM_FILE ${program} OUTPUT_NAME)
+  if(NOT CO2_PROGRAM_FILE)
+    set(CO2_PROGRAM_FILE ${program})
+  endif()
+  if(program STREQUAL co2tool)
+    string(APPEND CO2_PROGRAM_FILE .exe)
+    set(CO2_PROGRAM_DESCRIPTION "RT3310C/RV3310C CO2 sensor tool")
+  else()
+    string(APPEND CO2_PROGRAM_FILE .com)
+    set(CO2_PROGRAM_DESCRIPTION "RT3310C/RV3310C CO2 sensor tool, console program")
+  endif()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/co2tool.rc.in ${CMAKE_BINARY_DIR}/${program}.rc @ONLY)
+  target_sources(${program} PRIVATE ${CMAKE_BINARY_DIR}/${program}.rc)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/${program}.rc PROPERTIES
+                              OBJECT_DEPENDS "${CO2_ICON_FILE};${CO2_MANIFEST_FILE}")
+endforeach()
+install(TARGETS co2tool_console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # windeployqt at install time copies the Qt DLLs and plugins (platforms\qwindows.dll)
 # beside co2tool.exe, so the installed folder runs on a machine without Qt.

@@ -6,27 +6,23 @@
 #include <QtGlobal>
 #include <algorithm>
 
-namespace {
-
-QByteArray LineBytes(const QString& text) { return (text + u'\n').toUtf8(); }
-
-}  // namespace
-
 #ifdef Q_OS_WIN
-#include <cerrno>
-#include <cstdio>
-#include <io.h>
+#include "operations/std_streams.h"
+#include "serial/win32_error_text.h"
 
+#include <windows.h>
+
+// Standard output and error go through WriteStd: a console gets the text
+// through the wide-character API, a file or a pipe UTF-8.
 StreamLines::StreamLines(Stream stream, Wait wait) : StreamLines(stream == Stream::Output ? 1 : 2, wait) {}
 
 StreamLines::StreamLines(int fd, Wait wait) : fd_(fd), wait_(wait) {}
 
 LineFate StreamLines::Write(const QString& text)
 {
-    const QByteArray bytes = LineBytes(text);
-    if (::_write(fd_, bytes.constData(), unsigned(bytes.size())) == int(bytes.size()))
+    if (WriteStd(fd_ == 1 ? StdStream::Output : StdStream::Error, text + u'\n'))
         return LineFate::Written;
-    reason_ = qt_error_string(errno);
+    reason_ = ErrorText(GetLastError());
     return LineFate::Failed;
 }
 
@@ -39,6 +35,8 @@ void SendQtMessagesTo(LineOutput&) {}
 #include <unistd.h>
 
 namespace {
+
+QByteArray LineBytes(const QString& text) { return (text + u'\n').toUtf8(); }
 
 // How long one look for room lasts while waiting: the longest a stop signal
 // that reached another thread goes unseen.

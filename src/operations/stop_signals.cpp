@@ -81,7 +81,7 @@ void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
 
 bool StopRaised() { return gRaised != 0; }
 
-#else
+#elif !defined(Q_OS_WIN)  // Windows: stop_signals_win32.cpp
 
 void IgnoreBrokenPipes() {}
 

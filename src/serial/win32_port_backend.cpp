@@ -3,10 +3,11 @@
 #include "serial/win32_error_text.h"
 
 #include <QMetaObject>
-#include <QTimer>
 #include <QWinEventNotifier>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -17,30 +18,37 @@ namespace {
 // The driver's queues; a reply is a few dozen bytes.
 constexpr DWORD kQueueSize = 4096;
 
-// The wait for line errors, when the system ended it without an event
-// (ERROR_OPERATION_ABORTED), is armed again only after this pause. Wine ends
-// every wait on a pseudo-terminal within a millisecond (it cannot read the
-// modem lines there), and each wait costs it a thread: re-armed at once, the
-// waits took 60 % of a core with the line idle. Line errors are also picked
-// up with every byte read, so the pause delays nothing a reply needs.
-constexpr int kAbortedWaitPauseMs = 100;
+// A pending read ends when it has its bytes or after a pause this long between
+// two of them (at least 3.5 characters, a Modbus frame's end), so a reply that
+// stops short comes out of the read's buffer soon after its last byte.
+constexpr DWORD kReadPauseMs = 10;
 
-// One overlapped operation: its OVERLAPPED, the event the system signals when
-// it ends and the notifier that brings that end to the event loop. The
-// OVERLAPPED and the buffer must stay put until the system is done with them.
-struct Overlapped {
-    Overlapped() : event(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+// Bytes in a pending read's buffer are in neither the driver's queue nor the
+// backend's, so nobody sees them until the read ends. A read therefore asks
+// for no more than this much of the line carries: it holds bytes unseen no
+// longer than an adapter's latency, which the serial control's silence allows for.
+constexpr int kLongestHoldMs = 20;
+
+// How long a close or a discard waits for an operation under way to end. One
+// that takes longer is left to the system with its buffer (see Abandon).
+constexpr DWORD kEndWaitMs = 200;
+
+// One overlapped operation: its OVERLAPPED, its buffer, the event the system
+// signals when it ends and the notifier that brings that end to the event
+// loop. The OVERLAPPED and the buffer stay put until the system is done with them.
+struct Operation {
+    Operation() : event(CreateEventW(nullptr, TRUE, FALSE, nullptr))
     {
         ov.hEvent = event;
         notifier.setHandle(event);
     }
-    ~Overlapped()
+    ~Operation()
     {
         notifier.setEnabled(false);
         CloseHandle(event);
     }
-    Overlapped(const Overlapped&) = delete;
-    Overlapped& operator=(const Overlapped&) = delete;
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
 
     // Ready for the next operation.
     void Reset()
@@ -77,28 +85,24 @@ struct Overlapped {
     HANDLE event;
     OVERLAPPED ov{};
     QWinEventNotifier notifier;
+    QByteArray buffer;
     bool pending = false;
 };
 
-// The serial port on the Win32 communications API. An overlapped ReadFile of
-// one byte is always pending while the port is open (no read timeouts: it
-// ends when a byte comes); when it ends, the rest of what the driver's queue
-// holds is read at once, and Readable follows. An overlapped WaitCommEvent
-// watches for line errors. Writes are overlapped; bytes written while one is
-// on its way go out after it, in order.
+// The serial port on the Win32 communications API. One overlapped ReadFile is
+// always pending while the port is open: of as many bytes as the serial
+// control waits for (SetWakeCount), ending early at a pause in the line
+// (ReadIntervalTimeout); when it ends, what else the driver's queue holds is
+// taken too, and Readable follows. Line errors are collected from
+// ClearCommError at each read's end: every line error comes with a byte.
+// Writes are overlapped; bytes written while one is on its way go out after
+// it, in order, unless it fails.
 class Win32PortBackend final : public PortBackend {
 public:
     Win32PortBackend()
     {
-        rewait_.setSingleShot(true);
-        rewait_.setInterval(kAbortedWaitPauseMs);
-        connect(&rewait_, &QTimer::timeout, this, [this] {
-            if (IsOpen() && !wait_.pending)
-                ArmWait();
-        });
-        connect(&wait_.notifier, &QWinEventNotifier::activated, this, [this] { OnWaitDone(); });
-        connect(&read_.notifier, &QWinEventNotifier::activated, this, [this] { OnReadDone(); });
-        connect(&write_.notifier, &QWinEventNotifier::activated, this, [this] { OnWriteDone(); });
+        read_ = MakeOperation([this] { OnReadDone(); });
+        write_ = MakeOperation([this] { OnWriteDone(); });
     }
     ~Win32PortBackend() override { Close(); }
 
@@ -113,11 +117,20 @@ public:
             reason = OpenFailureText(GetLastError());
             return false;
         }
-        if (!Configure(baud, reason)) {
+        savedDcb_ = DCB{};
+        savedDcb_.DCBlength = sizeof savedDcb_;
+        if (!GetCommState(handle_, &savedDcb_) || !GetCommTimeouts(handle_, &savedTimeouts_)) {
+            reason = QStringLiteral("not a serial device");
             CloseHandle(handle_);
             handle_ = INVALID_HANDLE_VALUE;
             return false;
         }
+        if (!Configure(baud, reason)) {
+            RestoreAndClose();
+            return false;
+        }
+        baud_ = baud;
+        wakeCount_ = 1;
         ++generation_;
         ArmLater();
         return true;
@@ -127,17 +140,16 @@ public:
     {
         if (!IsOpen())
             return;
-        rewait_.stop();
-        // Every operation under way ends before the handle and its buffers go.
+        // Every operation under way is ended before the handle goes; the
+        // close waits for that a bounded time only.
         CancelIoEx(handle_, nullptr);
-        for (Overlapped* op : {&wait_, &read_, &write_})
-            Finish(*op);
-        CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
+        const ULONGLONG deadline = GetTickCount64() + kEndWaitMs;
+        for (std::unique_ptr<Operation>* op : {&read_, &write_})
+            EndWithin(*op, deadline);
+        RestoreAndClose();
         ++generation_;
         rx_.clear();
         out_.clear();
-        writing_.clear();
         lineErrors_ = 0;
     }
 
@@ -148,7 +160,7 @@ public:
         if (!IsOpen())
             return false;
         out_.append(bytes);
-        return write_.pending || StartWrite();
+        return write_->pending || StartWrite() == ERROR_SUCCESS;
     }
 
     qint64 BytesToWrite() const override
@@ -179,10 +191,10 @@ public:
         rx_.clear();
         if (!IsOpen())
             return;
-        // A byte the pending read took before the purge goes with the rest;
-        // the next read is armed from the event loop.
-        CancelIoEx(handle_, &read_.ov);
-        Finish(read_);
+        // Bytes the pending read took before the purge go with the rest; the
+        // next read is armed from the event loop.
+        CancelIoEx(handle_, &read_->ov);
+        EndWithin(read_, GetTickCount64() + kEndWaitMs);
         PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR);
         ArmLater();
     }
@@ -194,15 +206,30 @@ public:
             PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
     }
 
+    // The length of the next read. A pending read that asks for more is ended
+    // (it ends aborted, with the bytes it had, which are kept) and armed again
+    // with the new length; one that asks for fewer only wakes the control sooner.
+    bool SetWakeCount(int count) override
+    {
+        if (!IsOpen())
+            return false;
+        wakeCount_ = std::max(count, 1);
+        if (read_->pending && ReadLength() < armedLength_)
+            CancelIoEx(handle_, &read_->ov);
+        return true;
+    }
+
 private:
+    std::unique_ptr<Operation> MakeOperation(std::function<void()> onEnd)
+    {
+        auto op = std::make_unique<Operation>();
+        connect(&op->notifier, &QWinEventNotifier::activated, this, std::move(onEnd));
+        return op;
+    }
+
     bool Configure(qint32 baud, QString& reason)
     {
-        DCB dcb{};
-        dcb.DCBlength = sizeof dcb;
-        if (!GetCommState(handle_, &dcb)) {
-            reason = QStringLiteral("not a serial device");
-            return false;
-        }
+        DCB dcb = savedDcb_;
         dcb.BaudRate = DWORD(baud);
         dcb.ByteSize = 8;
         dcb.Parity = NOPARITY;
@@ -219,15 +246,27 @@ private:
         dcb.fNull = FALSE;
         dcb.fRtsControl = RTS_CONTROL_ENABLE;
         dcb.fAbortOnError = FALSE;
-        // No timeouts: a read ends when it has its bytes, a write when they are out.
+        // No total timeouts: a read waits for its first byte as long as it
+        // takes, a write until its bytes are out.
         COMMTIMEOUTS timeouts{};
+        timeouts.ReadIntervalTimeout =
+            std::max(kReadPauseMs, DWORD(std::ceil(3.5 * 10 * 1000.0 / std::max(baud, qint32(1)))));
         if (!SetupComm(handle_, kQueueSize, kQueueSize) || !SetCommState(handle_, &dcb)
-            || !SetCommTimeouts(handle_, &timeouts) || !SetCommMask(handle_, EV_ERR)
+            || !SetCommTimeouts(handle_, &timeouts) || !SetCommMask(handle_, 0)
             || !PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR)) {
             reason = ErrorText(GetLastError());
             return false;
         }
         return true;
+    }
+
+    // The port as the system had it before the open, for the next program.
+    void RestoreAndClose()
+    {
+        SetCommState(handle_, &savedDcb_);
+        SetCommTimeouts(handle_, &savedTimeouts_);
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
     }
 
     // The driver's queues. ClearCommError also clears the line's error flags,
@@ -247,49 +286,73 @@ private:
             Q_EMIT LineError(line);
     }
 
-    // Waits for an operation under way to end, and forgets its result.
-    void Finish(Overlapped& op)
+    // Waits until `deadline` for an operation under way (already cancelled)
+    // to end, and forgets its result.
+    void EndWithin(std::unique_ptr<Operation>& op, ULONGLONG deadline)
     {
-        if (!op.pending)
+        if (!op->pending)
             return;
+        const ULONGLONG now = GetTickCount64();
+        WaitForSingleObject(op->event, now < deadline ? DWORD(deadline - now) : 0);
         DWORD n = 0;
-        GetOverlappedResult(handle_, &op.ov, &n, TRUE);
-        op.pending = false;
-        op.notifier.setEnabled(false);
-        op.Reset();
+        if (!GetOverlappedResult(handle_, &op->ov, &n, FALSE) && GetLastError() == ERROR_IO_INCOMPLETE) {
+            Abandon(op);
+            return;
+        }
+        op->pending = false;
+        op->notifier.setEnabled(false);
+        op->Reset();
     }
 
-    // The read and the wait are armed from the event loop, so that a failure
-    // they meet is announced from there, never from inside a member call.
+    // A driver that does not end a cancelled operation may still write into
+    // its OVERLAPPED and buffer: they are left to it, never freed, and a new
+    // operation takes their place.
+    void Abandon(std::unique_ptr<Operation>& op)
+    {
+        op->notifier.setEnabled(false);
+        disconnect(&op->notifier, nullptr, this, nullptr);
+        const bool reading = &op == &read_;
+        (void)op.release();
+        op = reading ? MakeOperation([this] { OnReadDone(); }) : MakeOperation([this] { OnWriteDone(); });
+    }
+
+    // The read is armed from the event loop, so that a failure it meets is
+    // announced from there, never from inside a member call.
     void ArmLater()
     {
         const quint64 generation = generation_;
         QMetaObject::invokeMethod(
             this,
             [this, generation] {
-                if (generation != generation_ || !IsOpen())
-                    return;
-                if (!read_.pending && !ArmRead())
-                    return;
-                if (!wait_.pending && !rewait_.isActive())
-                    ArmWait();
+                if (generation == generation_ && IsOpen() && !read_->pending)
+                    ArmRead();
             },
             Qt::QueuedConnection);
     }
 
-    // The next byte. False when the device is gone (it is then closed).
+    // The wake count, but never more than kLongestHoldMs of the line.
+    DWORD ReadLength() const
+    {
+        const int longest = std::max(1, int(qint64(baud_) * kLongestHoldMs / 10000));
+        return DWORD(std::clamp(wakeCount_, 1, longest));
+    }
+
+    // The next read. False when the device is gone (it is then closed).
     bool ArmRead()
     {
-        read_.Reset();
+        Operation& op = *read_;
+        op.Reset();
+        armedLength_ = ReadLength();
+        op.buffer.resize(qsizetype(armedLength_));
         DWORD n = 0;
-        const bool done = ReadFile(handle_, &first_, 1, &n, &read_.ov);
+        const bool done = ReadFile(handle_, op.buffer.data(), armedLength_, &n, &op.ov);
         if (!done) {
             if (const DWORD error = GetLastError(); error != ERROR_IO_PENDING) {
                 Lose(error);
                 return false;
             }
         }
-        read_.Started(done);
+        op.Started(done);
         return true;
     }
 
@@ -298,34 +361,31 @@ private:
         DWORD n = 0;
         bool ok = false;
         DWORD error = ERROR_SUCCESS;
-        if (!read_.pending || !read_.Ended(handle_, n, ok, error))
+        if (!read_->pending || !read_->Ended(handle_, n, ok, error))
             return;
-        // A discard or the close take the read's end themselves: an abort
-        // seen here came from elsewhere, and the read goes on.
-        if (!ok) {
-            if (error != ERROR_OPERATION_ABORTED)
-                Lose(error);
-            else
-                ArmRead();
+        // A discard and the close end the read themselves; an abort seen here
+        // is a shorter wake count's, and what the read had is kept.
+        if (!ok && error != ERROR_OPERATION_ABORTED) {
+            Lose(error);
             return;
         }
-        if (n == 1)
-            rx_.append(first_);
-        if (!ReadRest())
+        const qsizetype before = rx_.size();
+        rx_.append(read_->buffer.constData(), qsizetype(n));
+        if (!TakeQueued())
             return;
         const quint64 generation = generation_;
         ReportLineErrors();
         if (generation != generation_)
             return;  // a slot closed the port
-        if (n == 1)
+        if (rx_.size() > before)
             Q_EMIT Readable();
-        if (generation == generation_ && IsOpen() && !read_.pending)
+        if (generation == generation_ && IsOpen() && !read_->pending)
             ArmRead();
     }
 
-    // What the driver's queue holds after the first byte: that many bytes are
-    // there, so the read ends at once. False when the device is gone.
-    bool ReadRest()
+    // What the driver's queue holds besides, and the line errors: those bytes
+    // are there, so the read ends at once. False when the device is gone.
+    bool TakeQueued()
     {
         COMSTAT stat{};
         if (!Stat(stat)) {
@@ -335,11 +395,12 @@ private:
         if (stat.cbInQue == 0)
             return true;
         QByteArray rest(qsizetype(stat.cbInQue), Qt::Uninitialized);
-        rest_.Reset();
+        Operation& op = *read_;
+        op.Reset();
         DWORD n = 0;
-        if (!ReadFile(handle_, rest.data(), stat.cbInQue, &n, &rest_.ov)) {
+        if (!ReadFile(handle_, rest.data(), stat.cbInQue, &n, &op.ov)) {
             const DWORD error = GetLastError();
-            if (error != ERROR_IO_PENDING || !GetOverlappedResult(handle_, &rest_.ov, &n, TRUE)) {
+            if (error != ERROR_IO_PENDING || !GetOverlappedResult(handle_, &op.ov, &n, TRUE)) {
                 Lose(error == ERROR_IO_PENDING ? GetLastError() : error);
                 return false;
             }
@@ -348,62 +409,25 @@ private:
         return true;
     }
 
-    void ArmWait()
-    {
-        wait_.Reset();
-        mask_ = 0;
-        const bool done = WaitCommEvent(handle_, &mask_, &wait_.ov);
-        if (!done) {
-            if (const DWORD error = GetLastError(); error != ERROR_IO_PENDING) {
-                Lose(error);
-                return;
-            }
-        }
-        wait_.Started(done);
-    }
-
-    void OnWaitDone()
-    {
-        DWORD n = 0;
-        bool ok = false;
-        DWORD error = ERROR_SUCCESS;
-        if (!wait_.pending || !wait_.Ended(handle_, n, ok, error))
-            return;
-        if (!ok && error != ERROR_OPERATION_ABORTED) {
-            Lose(error);
-            return;
-        }
-        // Wine ends a wait with ERROR_OPERATION_ABORTED all the time, errors
-        // or not: the error flags are looked at all the same.
-        COMSTAT stat{};
-        if (!Stat(stat)) {
-            Lose(GetLastError());
-            return;
-        }
-        const quint64 generation = generation_;
-        ReportLineErrors();
-        if (generation != generation_ || !IsOpen())
-            return;
-        if (ok)
-            ArmWait();
-        else
-            rewait_.start();
-    }
-
-    bool StartWrite()
+    // ERROR_SUCCESS when the write is on its way or nothing waits, else the
+    // reason it could not start.
+    DWORD StartWrite()
     {
         if (out_.isEmpty())
-            return true;
-        writing_ = std::exchange(out_, {});
-        write_.Reset();
+            return ERROR_SUCCESS;
+        Operation& op = *write_;
+        op.Reset();
+        op.buffer = std::exchange(out_, {});
         DWORD n = 0;
-        const bool done = WriteFile(handle_, writing_.constData(), DWORD(writing_.size()), &n, &write_.ov);
-        if (!done && GetLastError() != ERROR_IO_PENDING) {
-            writing_.clear();
-            return false;
+        const bool done = WriteFile(handle_, op.buffer.constData(), DWORD(op.buffer.size()), &n, &op.ov);
+        if (!done) {
+            if (const DWORD error = GetLastError(); error != ERROR_IO_PENDING) {
+                op.buffer.clear();
+                return error;
+            }
         }
-        write_.Started(done);
-        return true;
+        op.Started(done);
+        return ERROR_SUCCESS;
     }
 
     void OnWriteDone()
@@ -411,15 +435,17 @@ private:
         DWORD n = 0;
         bool ok = false;
         DWORD error = ERROR_SUCCESS;
-        if (!write_.pending || !write_.Ended(handle_, n, ok, error))
+        if (!write_->pending || !write_->Ended(handle_, n, ok, error))
             return;
-        writing_.clear();
-        if (!ok && error != ERROR_OPERATION_ABORTED) {
-            Q_EMIT LineError(QStringLiteral("write failed: %1").arg(ErrorText(error)));
+        write_->buffer.clear();
+        if (ok || error == ERROR_OPERATION_ABORTED)
+            error = StartWrite();
+        if (error == ERROR_SUCCESS)
             return;
-        }
-        if (!StartWrite())
-            Q_EMIT LineError(QStringLiteral("write failed: %1").arg(ErrorText(GetLastError())));
+        // What was queued behind a failed write would go out ahead of the
+        // next request, where the device takes it for part of that one.
+        out_.clear();
+        Q_EMIT LineError(QStringLiteral("write failed: %1").arg(ErrorText(error)));
     }
 
     // The device failed for good: closed, then announced. Only the event
@@ -432,17 +458,16 @@ private:
 
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     quint64 generation_ = 0;  // one an open, and one a close
-    Overlapped wait_;
-    Overlapped read_;
-    Overlapped rest_;  // its end is waited for at once; the notifier stays off
-    Overlapped write_;
-    QTimer rewait_;  // the pause after an aborted wait
-    DWORD mask_ = 0;
-    char first_ = 0;                // the pending read's byte
+    DCB savedDcb_{};
+    COMMTIMEOUTS savedTimeouts_{};
+    qint32 baud_ = 9600;
+    int wakeCount_ = 1;
+    DWORD armedLength_ = 0;  // the pending read's length
+    std::unique_ptr<Operation> read_;
+    std::unique_ptr<Operation> write_;
     mutable DWORD lineErrors_ = 0;  // CE_* flags not yet reported
     QByteArray rx_;                 // fetched, not yet read
     QByteArray out_;                // written while another write was on its way
-    QByteArray writing_;            // the buffer of the write under way
 };
 
 }  // namespace

@@ -10,12 +10,19 @@
 
 #include <array>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
 namespace {
 
 struct OptionRow {
     QStringList names;
     QString valueName;  // empty: a switch
     QString description;
+    QCommandLineOption::Flags flags = {};
 };
 
 const QList<OptionRow>& OptionRows()
@@ -23,6 +30,14 @@ const QList<OptionRow>& OptionRows()
     static const QList<OptionRow> rows{
         {{"h", "help"}, {}, "Show this help and exit."},
         {{"v", "version"}, {}, "Show the version and exit."},
+#ifdef Q_OS_WIN
+        {{"list-ports"},
+         {},
+         "Print COMn  COMn  driver for each of COM1-COM25 that the system lists as present "
+         "(HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM), and exit."},
+        // COMn is the system's own COMn: there is nothing to map, and --port is refused (PortMappingProblem).
+        {{"port"}, "COMn=DEVICE", {}, QCommandLineOption::HiddenFromHelp},
+#else
         {{"list-ports"},
          {},
          "Print COMn  DEVICE  description for each of COM1-COM25 whose device is present and answers as a serial "
@@ -32,6 +47,7 @@ const QList<OptionRow>& OptionRows()
          "COMn=DEVICE",
          "Let COMn (1-25) stand for DEVICE, e.g. COM1=/dev/serial/by-id/usb-FTDI_...; repeatable. Comes before "
          "CO2TOOL_COM<n>, the ports file and the adapters found."},
+#endif
         {{"log"},
          "FILE",
          "Record the readings in FILE (CSV): a regular file, or a device such as /dev/null. One co2tool at a time "
@@ -96,11 +112,24 @@ void AddOptions(QCommandLineParser& parser)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.setApplicationDescription(
         QStringLiteral("Reads and configures RT3310C and RV3310C CO2 sensors over Modbus RTU."));
-    for (const OptionRow& row : OptionRows())
-        parser.addOption(QCommandLineOption(row.names, row.description, row.valueName));
+    for (const OptionRow& row : OptionRows()) {
+        QCommandLineOption option(row.names, row.description, row.valueName);
+        option.setFlags(row.flags);
+        parser.addOption(option);
+    }
 }
 
 ParsedCommandLine Failure(const QString& line) { return {{}, line}; }
+
+// What is wrong with the port options on this system, empty when nothing is.
+QString PortMappingProblem([[maybe_unused]] const QCommandLineParser& parser)
+{
+#ifdef Q_OS_WIN
+    if (parser.isSet(QStringLiteral("port")))
+        return QStringLiteral("--port is for Linux: on Windows COMn is the system's own port COMn");
+#endif
+    return {};
+}
 
 // --scan reads no values and opens no window: what goes only with those is refused.
 QString ScanProblem(const QCommandLineParser& parser, const CommandLineOptions& options)
@@ -133,6 +162,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments)
             break;
         }
     }
+    if (const QString problem = PortMappingProblem(parser); !problem.isEmpty())
+        return Failure(problem);
     for (const QString& value : parser.values(QStringLiteral("port"))) {
         const auto assignment = ParsePortAssignment(value);
         if (!assignment)
@@ -178,7 +209,20 @@ QString CommandLineHelp()
 QStringList ArgumentList(int argc, const char* const* argv)
 {
     QStringList arguments;
+#ifdef Q_OS_WIN
+    // The wide command line, as the user typed it: argv has only what the
+    // ANSI code page can spell.
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i)
+            arguments << QString::fromWCharArray(wide[i]);
+        LocalFree(wide);
+    }
+#else
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+#endif
     return arguments;
 }

@@ -1,6 +1,7 @@
 #include "operations/headless_poll.h"
 #include "operations/headless_scan.h"
 #include "operations/line_writer.h"
+#include "operations/std_streams.h"
 #include "operations/stop_signals.h"
 #include "operations/traffic_record.h"
 #include "serial/port_listing.h"
@@ -15,31 +16,46 @@
 #include "ui/no_display.h"
 #include "ui/translations.h"
 #include "ui/trend_link.h"
+#ifdef Q_OS_WIN
+#include "serial/win32_error_text.h"
+#include "ui/console_program_box.h"
+
+#include <windows.h>
+#endif
 
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 
 namespace {
 
+// Why the last write failed, in the system's words.
+QString LastWriteError()
+{
+#ifdef Q_OS_WIN
+    return ErrorText(GetLastError());
+#else
+    return QString::fromLocal8Bit(std::strerror(errno));
+#endif
+}
+
 // Status 1 and one line on stderr when stdout does not take the text (a
 // closed pipe, a full disk).
 int Print(const QString& text)
 {
-    if (std::fputs(text.toLocal8Bit().constData(), stdout) >= 0 && std::fflush(stdout) == 0)
+    if (WriteStd(StdStream::Output, text))
         return 0;
-    std::fprintf(stderr, "co2tool: cannot write to standard output: %s\n", std::strerror(errno));
+    WriteStd(StdStream::Error, QStringLiteral("co2tool: cannot write to standard output: %1\n").arg(LastWriteError()));
     return 1;
 }
 
 int Fail(const QString& line)
 {
-    std::fprintf(stderr, "co2tool: %s\n", line.toLocal8Bit().constData());
+    WriteStd(StdStream::Error, QStringLiteral("co2tool: %1\n").arg(line));
     return 2;
 }
 
@@ -105,6 +121,13 @@ int main(int argc, char* argv[])
     IgnoreBrokenPipes();
     // Decided before any application object exists: what only prints needs no display.
     const ParsedCommandLine parsed = ParseCommandLine(ArgumentList(argc, argv));
+#if defined(Q_OS_WIN) && !defined(CO2_CONSOLE_PROGRAM)
+    // The window program has no console: what would print, and a run
+    // without a window that nobody could see or stop, are the console
+    // program's. A box says where it is.
+    if (!parsed.ok() || parsed.options.mode != CommandLineOptions::Mode::Window || parsed.options.pollIntervalMs)
+        return TellConsoleProgram(argc, argv, parsed.error);
+#endif
     if (!parsed.ok())
         return Fail(parsed.error);
     const CommandLineOptions& options = parsed.options;
@@ -114,7 +137,7 @@ int main(int argc, char* argv[])
     case CommandLineOptions::Mode::Version: return Print(QStringLiteral("co2tool " CO2TOOL_VERSION "\n"));
     case CommandLineOptions::Mode::ListPorts: {
         const QList<PortStatus> statuses = PortStatuses();
-        std::fputs(PortListingNotes(statuses).toLocal8Bit().constData(), stderr);
+        WriteStd(StdStream::Error, PortListingNotes(statuses));
         return Print(PortListing(statuses));
     }
     case CommandLineOptions::Mode::Scan: return RunScan(argc, argv, options);
