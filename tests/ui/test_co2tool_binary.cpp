@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kWaitMs = 10000;
+constexpr int kScanWaitMs = 30000;  // a whole scan: 2 x 250 requests
 
 struct Run {
     int exitCode = -1;
@@ -32,8 +33,9 @@ struct Run {
 
 // Runs co2tool to its end with `environment` (nothing of the test's own
 // environment but PATH and the library search path), its stdout into
-// `outFile` when one is named.
-Run RunTool(const QStringList& arguments, const QProcessEnvironment& environment, const QString& outFile = {})
+// `outFile` when one is named; one that has not ended within `waitMs` is killed.
+Run RunTool(const QStringList& arguments, const QProcessEnvironment& environment, const QString& outFile = {},
+            int waitMs = kWaitMs)
 {
     QProcess tool;
     tool.setProcessEnvironment(environment);
@@ -41,7 +43,7 @@ Run RunTool(const QStringList& arguments, const QProcessEnvironment& environment
         tool.setStandardOutputFile(outFile);
     tool.start(qEnvironmentVariable("CO2TOOL"), arguments);
     Run run;
-    if (!tool.waitForFinished(kWaitMs)) {
+    if (!tool.waitForFinished(waitMs)) {
         tool.kill();
         tool.waitForFinished(kWaitMs);
         run.err = QStringLiteral("co2tool did not finish: ") + tool.errorString();
@@ -486,8 +488,9 @@ private Q_SLOTS:
     }
 
     // --scan needs no display: a line per device on stdout, the progress and
-    // a summary naming the response timeout on stderr, a row "found" per
-    // device in the record; exit 0 when something was found, 1 when nothing.
+    // a summary naming the response timeout on stderr, a row "found" (or
+    // "found-exception-NN") per device in the record; exit 0 when something
+    // was found, 1 when nothing.
     void scanWithoutADisplay_data()
     {
         QTest::addColumn<QStringList>("simOptions");
@@ -498,6 +501,8 @@ private Q_SLOTS:
         QTest::newRow("a sensor that refuses")
             << QStringList{"--address", "4", "--exception-every", "1"} << "10" << 0 << QStringList{"4 9600 - exception-04"};
         QTest::newRow("a silent line") << QStringList{"--no-reply-every", "1"} << "5" << 1 << QStringList();
+        QTest::newRow("249, the highest address swept")
+            << QStringList{"--address", "3,249"} << "5" << 0 << QStringList{"3 9600 400 ok", "249 9600 400 ok"};
     }
     void scanWithoutADisplay()
     {
@@ -512,7 +517,7 @@ private Q_SLOTS:
         const Run run = RunTool({QStringLiteral("--scan"), QStringLiteral("--scan-timeout"), timeout,
                                  QStringLiteral("--port"), QStringLiteral("COM1=") + sim.devicePath(),
                                  QStringLiteral("--log"), record},
-                                NoDisplay(config_.path()));
+                                NoDisplay(config_.path()), {}, kScanWaitMs);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts), lines);
         const QStringList err = run.err.split(u'\n', Qt::SkipEmptyParts);
@@ -523,7 +528,11 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 1 + lines.size());
-        QCOMPARE(rows.filter(QStringLiteral(",found,")).size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString verdict = lines[i].section(u' ', 3);
+            const QString outcome = verdict == QStringLiteral("ok") ? QStringLiteral("found") : "found-" + verdict;
+            QVERIFY2(rows[1 + i].contains(u',' + outcome + u','), qPrintable(rows[1 + i]));
+        }
     }
 
     // A device found and its line not taken: said once among the progress,
@@ -538,7 +547,7 @@ private Q_SLOTS:
         const QStringList err = run.err.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(err.filter(QStringLiteral("co2tool: cannot write to standard output: No space left on device")).size(), 1);
         QVERIFY2(err.last().startsWith(QStringLiteral("scan cancelled after ")), qPrintable(run.err));
-        QCOMPARE(sim.received().size(), 1);  // the address read found it; nothing after
+        QCOMPARE(sim.received().size(), 2);  // the address read and the read that confirms it; nothing after
     }
 
     void scanRefusesWhatItCannotDo_data()
