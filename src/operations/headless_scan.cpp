@@ -103,5 +103,7 @@ int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextS
         << Qt::endl;
     if (outputFailed || (record && record->Lost() > 0))
         return kScanOutputLost;
+    if (scan.Ended() != Scan::End::Completed)
+        return kScanCutShort;
     return scan.Found().empty() ? kScanNothingFound : kScanSomethingFound;
 }

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
@@ -533,6 +534,56 @@ private Q_SLOTS:
             const QString outcome = verdict == QStringLiteral("ok") ? QStringLiteral("found") : "found-" + verdict;
             QVERIFY2(rows[1 + i].contains(u',' + outcome + u','), qPrintable(rows[1 + i]));
         }
+    }
+
+    // A scan cut short, by a signal or by the port's loss, exits 4 once a
+    // device was found as well: what it found is printed and recorded.
+    void scanCutShort_data()
+    {
+        QTest::addColumn<bool>("portLost");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("SIGINT") << false << "cancelled";
+        QTest::newRow("the port lost") << true << "port lost";
+    }
+    void scanCutShort()
+    {
+        QFETCH(bool, portLost);
+        QFETCH(QString, how);
+        SimProcess sim({QStringLiteral("--address"), QStringLiteral("3,117")});  // 3 found by the sweep, 117 long after
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("r.csv"));
+        QProcess tool;
+        tool.setProcessEnvironment(NoDisplay(config_.path()));
+        tool.start(qEnvironmentVariable("CO2TOOL"), {QStringLiteral("--scan"), QStringLiteral("--port"),
+                                                     QStringLiteral("COM1=") + sim.devicePath(),
+                                                     QStringLiteral("--log"), record});
+        QVERIFY2(tool.waitForStarted(kWaitMs), qPrintable(tool.errorString()));
+        QString out;
+        const QDeadlineTimer deadline(kWaitMs);
+        while (!out.contains(u'\n') && tool.state() == QProcess::Running && !deadline.hasExpired()) {
+            tool.waitForReadyRead(50);
+            out += QString::fromLocal8Bit(tool.readAllStandardOutput());
+        }
+        QCOMPARE(out, QStringLiteral("3 9600 400 ok\n"));
+        if (portLost)
+            sim.kill();
+        else
+            ::kill(pid_t(tool.processId()), SIGINT);
+        QVERIFY(tool.waitForFinished(kWaitMs));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 4);
+        out += QString::fromLocal8Bit(tool.readAllStandardOutput());
+        QCOMPARE(out, QStringLiteral("3 9600 400 ok\n"));
+        const QStringList err = QString::fromLocal8Bit(tool.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!err.isEmpty() && err.last().startsWith(QStringLiteral("scan %1 after ").arg(how)), qPrintable(err.join(u'\n')));
+        QVERIFY2(err.last().endsWith(QStringLiteral(": 1 found")), qPrintable(err.last()));
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(rows[1].contains(QStringLiteral(",03 03 00 00 00 01 ")) && rows[1].contains(QStringLiteral(",found,400,")),
+                 qPrintable(rows[1]));
     }
 
     // A device found and its line not taken: said once among the progress,
