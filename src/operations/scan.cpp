@@ -100,8 +100,8 @@ void Scan::Settle(const QByteArray& reply)
         if (record_) {
             // The request on the line and the reply that came; a late answer
             // is judged as the answer to its own read, so its CO2 is recorded.
-            const RecordRow row{sentAt_, device_,       request.kind, request.frame,
-                                reply,   finding->judgement, framing::DecodeRegisters(reply, u"0")};
+            const RecordRow row{sentAt_, device_, request.kind, request.frame, reply, finding->judgement,
+                                framing::DecodeRegisters(reply, u"0")};
             record_->Add(row, FoundOutcome(*finding));
         }
         Q_EMIT Listed(*finding);

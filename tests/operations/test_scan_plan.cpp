@@ -53,7 +53,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("frame");
         QTest::newRow("250: the address read")
             << ScanStep{0, kConfig} << int(RequestKind::AddressRead) << Hex("FA 03 00 00 00 01 91 81");
-        QTest::newRow("1: register 0") << ScanStep{0, 1} << int(RequestKind::RegisterRead) << Sealed("01 03 00 00 00 01");
+        QTest::newRow("1: register 0")
+            << ScanStep{0, 1} << int(RequestKind::RegisterRead) << Sealed("01 03 00 00 00 01");
         QTest::newRow("249: register 0")
             << ScanStep{0, 249} << int(RequestKind::RegisterRead) << Sealed("F9 03 00 00 00 01");
         QTest::newRow("confirming 7: register 0")

@@ -64,7 +64,8 @@ public:
             sensors_.push_back(sensor);
             drifts_.emplace_back(o.seed + static_cast<unsigned>(i), 400);
             const auto delay = o.answerDelayMs.find(sensor.address);
-            delays_.push_back(std::chrono::milliseconds(delay == o.answerDelayMs.end() ? o.turnaroundMs : delay->second));
+            delays_.push_back(
+                std::chrono::milliseconds(delay == o.answerDelayMs.end() ? o.turnaroundMs : delay->second));
         }
         if (o.lineTiming)
             pacing_.byteTime = CharTime(o.baud);
