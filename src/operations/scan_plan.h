@@ -12,10 +12,10 @@
 // baud list, one address read at 250 first: every sensor answers it, so a
 // single sensor gives itself away in one request. The device it names is
 // asked again at its own address, a read of register 0: that confirms it
-// (a frame from one sensor that another's reply spoilt could name anybody)
-// and gives its CO2. Without a confirmed device (nothing, several sensors
-// spoiling each other's answers, a confirming read that fails) a read of
-// register 0 goes to each address from 1 to 249.
+// (the clashing answers of several sensors may by chance make a sound frame
+// that names none of them) and gives its CO2. Without a confirmed device
+// (nothing, several sensors spoiling each other's answers, a confirming read
+// that fails) a read of register 0 goes to each address from 1 to 249.
 
 inline constexpr int kScanFirstAddress = 1;
 // Addresses are set up to 250, and 250 is the one every sensor answers: 249
