@@ -1,8 +1,10 @@
 // The finder's scan through a pseudo-terminal to co2sim emulating the line's
-// byte timing: the whole scan of a bus (two sensors at 19200, as found in
-// the field) against the line's own limit for its response timeout, and the
-// time until a single sensor at 9600 is found by the address read alone.
-// Prints figures; asserts nothing.
+// byte timing: the whole scan of two buses against the line's own limit for
+// its response timeout (two sensors at 19200, as found in the field; three at
+// 9600, one of them answering 45 ms late, and the bound 1.15 x that limit
+// plus what its late answers add), and the time until a single sensor at 9600
+// is found by the address read and the read that confirms it. Prints
+// figures; asserts nothing.
 #include "bench_options.h"
 #include "monotonic.h"
 #include "report.h"
@@ -12,6 +14,7 @@
 #include "support/sim_process.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -19,7 +22,7 @@
 
 namespace {
 
-// The line's own limit for the 247 addresses at each rate: a request, 3.5
+// The line's own limit for the 249 addresses at each rate: a request, 3.5
 // characters and the timeout each.
 double LineLimitMs(const QList<int>& rates, int timeoutMs)
 {
@@ -28,6 +31,16 @@ double LineLimitMs(const QList<int>& rates, int timeoutMs)
         ms += kScanAddresses * ScanStepMs(baud, timeoutMs);
     return ms;
 }
+
+// A late answer holds the wait it comes in at most by its own line time past
+// that wait's timeout: one register's reply, 7 characters at 9600.
+constexpr double kCharacterMs = 10 * 1000.0 / 9600;
+constexpr double kLateReplyMs = 7 * kCharacterMs;
+constexpr double kBoundFactor = 1.15;
+// The late sensor's wait, from the moment the pseudo-terminal hands it the
+// request; the tool's timeout counts from the request's end on the line.
+constexpr int kLateSensor = 7;
+constexpr int kLateMs = 45;
 
 bool Serve(const SimProcess& sim)
 {
@@ -92,8 +105,38 @@ int main(int argc, char** argv)
         const double limit = LineLimitMs(ScanRates(), timeoutMs);
         Print(scenario, "bus devices found", double(t.found));
         Print(scenario, "bus scan time", t.totalMs, "ms");
-        Print(scenario, "line limit 494 steps", limit, "ms");
+        Print(scenario, "line limit 498 steps", limit, "ms");
         Print(scenario, "bus scan / line limit", t.totalMs / limit);
+    }
+    {
+        const QStringList options{"--address",
+                                  "3,7,248",
+                                  "--answer-delay",
+                                  QStringLiteral("%1:%2").arg(kLateSensor).arg(kLateMs),
+                                  "--line-timing",
+                                  "--turnaround",
+                                  turn};
+        SimProcess sim(options);
+        if (!Serve(sim))
+            return 1;
+        const Timing t = RunScan(timeoutMs, false);
+        if (t.totalMs < 0)
+            return 1;
+        // Every reply of 7 at 9600 comes after the timeout, during the next
+        // wait, when its wait outlasts the request's line time and the timeout.
+        double late = 0;
+        if (kLateMs > 8 * kCharacterMs + timeoutMs)
+            for (const QByteArray& reply : sim.sent())
+                late += !reply.isEmpty() && quint8(reply[0]) == kLateSensor;
+        const double limit = LineLimitMs(ScanRates(), timeoutMs);
+        const double bound = kBoundFactor * limit + late * kLateReplyMs;
+        Print(scenario, "late bus devices found", double(t.found));
+        Print(scenario, "late bus late answers", late);
+        Print(scenario, "late bus scan time", t.totalMs, "ms");
+        Print(scenario, "line limit 498 steps", limit, "ms");
+        Print(scenario, "late bus scan / line limit", t.totalMs / limit);
+        Print(scenario, "late bus bound 1.15 x limit + late answers", bound, "ms");
+        Print(scenario, "late bus scan / bound", t.totalMs / bound);
     }
     {
         SimProcess sim({"--line-timing", "--turnaround", turn});

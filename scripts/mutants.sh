@@ -94,8 +94,9 @@ echo "Building the scratch copy in $scratch/build ..."
 # Every test named by a row must pass on the unchanged tree first.
 all_tests=$(for line in "${rows[@]}"; do IFS=$'\t' read -r _ _ _ _ t <<<"$line"; echo "$t"; done | tr '|' '\n' | sort -u | paste -sd'|')
 # ctest's --timeout gives way to the tests' own TIMEOUT; a stop time does not.
+# A suite run one CTest test a function is named <suite>.<function>.
 run_tests() {
-  ctest --test-dir "$scratch/build" -R "^($1)\$" -j8 --output-on-failure \
+  ctest --test-dir "$scratch/build" -R "^($1)(\\..*)?\$" -j8 --output-on-failure \
     --stop-time "$(date -d "+$limit seconds" +%H:%M:%S)"
 }
 if ! run_tests "$all_tests" >"$scratch/baseline.log" 2>&1; then
@@ -129,7 +130,7 @@ for line in "${rows[@]}"; do
     *) other=$((other + 1)) ;;
   esac
   failed=""
-  [ "$verdict" = KILLED ] && failed=$(sed -n 's/^[[:space:]]*[0-9]* - \(test_[a-z_0-9]*\) .*/\1/p' "$log" | paste -sd, -)
+  [ "$verdict" = KILLED ] && failed=$(sed -n 's/^[[:space:]]*[0-9]* - \(test_[A-Za-z_0-9.]*\) .*/\1/p' "$log" | paste -sd, -)
   printf '%-9s %-34s %4ds  %s\n' "$verdict" "$id" $((SECONDS - start)) "${failed:-$tests}"
 done
 # The last mutant's file is restored; rebuild so the scratch copy matches the tree again.

@@ -106,5 +106,7 @@ int RunHeadlessScan(const HeadlessScanOptions& options, LineOutput& out, LineOut
                   .arg(scan.Found().size()));
     if (outputFailed || (record && record->Lost() > 0))
         return kScanOutputLost;
+    if (scan.Ended() != Scan::End::Completed)
+        return kScanCutShort;
     return scan.Found().empty() ? kScanNothingFound : kScanSomethingFound;
 }

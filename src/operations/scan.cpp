@@ -6,8 +6,6 @@
 #include "operations/request.h"
 #include "serial/serial_control.h"
 
-using framing::Verdict;
-
 Scan::Scan(SerialControl& comm, int timeoutMs, QList<int> rates, CommissioningRecord* record, QObject* parent)
     : QObject(parent), comm_(comm), timeoutMs_(timeoutMs), rates_(std::move(rates)), record_(record)
 {
@@ -100,16 +98,18 @@ void Scan::Settle(const QByteArray& reply)
     const int baud = rates_[step.rate];
     if (const auto finding = FindingOf(step, baud, reply, judgement); finding && ListFinding(found_, *finding)) {
         if (record_) {
-            const RecordRow row{
-                sentAt_, device_, request.kind, request.frame, reply, judgement, framing::DecodeRegisters(reply, u"0")};
-            record_->Add(row, QStringLiteral("found"));
+            // The request on the line and the reply that came; a late answer
+            // is judged as the answer to its own read, so its CO2 is recorded.
+            const RecordRow row{sentAt_, device_, request.kind, request.frame, reply, finding->judgement,
+                                framing::DecodeRegisters(reply, u"0")};
+            record_->Add(row, FoundOutcome(*finding));
         }
         Q_EMIT Listed(*finding);
     }
     // A slot of Listed may have cancelled the scan.
     if (!Running())
         return;
-    const std::optional<ScanStep> next = NextScanStep(step, judgement.verdict == Verdict::Sound, int(rates_.size()));
+    const std::optional<ScanStep> next = NextScanStep(step, judgement, int(rates_.size()));
     if (!next) {
         Finish(End::Completed);
         return;
@@ -123,12 +123,10 @@ void Scan::Settle(const QByteArray& reply)
         Send();  // a fresh open: the line is quiet
         return;
     }
-    // After a reply the line must stay quiet for 3.5 characters before the
-    // next frame; after a timeout it has been quiet for longer than that.
-    if (reply.isEmpty())
-        Send();
-    else
-        gap_.start(comm_.FrameGapMs());
+    // The line stays quiet for 3.5 characters before the next frame, after a
+    // timeout too: a late answer may be on its way, and on a half-duplex line
+    // a request sent into it would spoil both.
+    gap_.start(comm_.FrameGapMs());
 }
 
 void Scan::Finish(End end)

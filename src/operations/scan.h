@@ -15,9 +15,9 @@ class SerialControl;
 
 // Steps through the scan plan on a serial control: opens its port at each
 // rate, sends each step's request and judges what comes back as every reply
-// is judged, at the line's pace. The next request goes as soon as the last
-// one is settled: at once after its response timeout, or 3.5 characters
-// after its reply, so that absent addresses cost no more than the timeout.
+// is judged, at the line's pace. The next request goes 3.5 characters after
+// the last one is settled, by its reply or its response timeout, so that
+// absent addresses cost no more than the timeout and that silence.
 class Scan : public QObject {
     Q_OBJECT
 public:
@@ -33,7 +33,8 @@ public:
     };
 
     // comm's CommPort is the port scanned; comm is the scan's until it ends.
-    // Found devices also go to `record`, when given, as rows "found".
+    // Found devices also go to `record`, when given, as rows "found" (or
+    // "found-exception-NN").
     Scan(SerialControl& comm, int timeoutMs = kScanDefaultTimeoutMs, QList<int> rates = ScanRates(),
          CommissioningRecord* record = nullptr, QObject* parent = nullptr);
     ~Scan() override;

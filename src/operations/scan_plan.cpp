@@ -12,9 +12,23 @@ constexpr std::uint8_t kReadFunction = 3;
 constexpr std::uint8_t kCo2Register = 0;
 constexpr double kCharacterBits = 10;  // 8N1
 constexpr double kSilenceCharacters = 3.5;
-constexpr int kStepsPerRate = 1 + kScanAddresses;
+// The address read, its confirming read and the addresses.
+constexpr int kStepsPerRate = 1 + 1 + kScanAddresses;
 
-std::uint8_t At(QByteArrayView bytes, qsizetype i) { return static_cast<std::uint8_t>(bytes[i]); }
+bool IsAddressRead(const ScanStep& step) { return step.address == framing::kConfigAddress && !step.confirming; }
+
+bool IsDevice(const framing::Judgement& judgement)
+{
+    return judgement.verdict == Verdict::Sound || judgement.verdict == Verdict::Exception;
+}
+
+// A device's own address: 0 is the broadcast, no device answers from it or from above 250.
+bool IsDeviceAddress(int address) { return address >= kScanFirstAddress && address <= framing::kConfigAddress; }
+
+std::optional<ScanStep> FirstOfRate(int rate, int rates)
+{
+    return rate < rates ? std::optional<ScanStep>(ScanStep{rate}) : std::nullopt;
+}
 
 }  // namespace
 
@@ -22,26 +36,34 @@ QList<int> ScanRates() { return {9600, 19200}; }
 
 SentRequest ScanRequest(const ScanStep& step)
 {
-    if (step.address == framing::kConfigAddress)
+    if (IsAddressRead(step))
         return {framing::RequestKind::AddressRead, framing::AddressReadFrame()};
     return {framing::RequestKind::RegisterRead,
             framing::RegisterReadFrame(static_cast<std::uint8_t>(step.address), kReadFunction, kCo2Register, 1)};
 }
 
-std::optional<ScanStep> NextScanStep(const ScanStep& done, bool sound, int rates)
+std::optional<ScanStep> NextScanStep(const ScanStep& done, const framing::Judgement& judgement, int rates)
 {
-    const bool rateDone = done.address == kScanLastAddress || (done.address == framing::kConfigAddress && sound);
-    if (rateDone)
-        return done.rate + 1 < rates ? std::optional<ScanStep>(ScanStep{done.rate + 1, framing::kConfigAddress})
-                                     : std::nullopt;
-    if (done.address == framing::kConfigAddress)
-        return ScanStep{done.rate, kScanFirstAddress};
+    const ScanStep sweep{done.rate, kScanFirstAddress};
+    if (IsAddressRead(done)) {
+        if (IsDevice(judgement) && IsDeviceAddress(judgement.answeringAddress))
+            return ScanStep{done.rate, judgement.answeringAddress, true};
+        return sweep;
+    }
+    if (done.confirming) {
+        const bool confirmed = judgement.verdict == Verdict::Sound && judgement.answeringAddress == done.address;
+        return confirmed ? FirstOfRate(done.rate + 1, rates) : sweep;
+    }
+    if (done.address >= kScanLastAddress)
+        return FirstOfRate(done.rate + 1, rates);
     return ScanStep{done.rate, done.address + 1};
 }
 
 int ScanStepsLeft(const ScanStep& next, int rates)
 {
-    const int thisRate = next.address == framing::kConfigAddress ? kStepsPerRate : kScanLastAddress - next.address + 1;
+    const int thisRate = IsAddressRead(next) ? kStepsPerRate
+                         : next.confirming   ? 1 + kScanAddresses
+                                             : kScanLastAddress - next.address + 1;
     return thisRate + (rates - next.rate - 1) * kStepsPerRate;
 }
 
@@ -64,14 +86,29 @@ double ScanMsLeft(const ScanStep& next, const QList<int>& rates, int timeoutMs)
 std::optional<ScanFinding> FindingOf(const ScanStep& step, int baud, QByteArrayView reply,
                                      const framing::Judgement& judgement)
 {
-    if (judgement.verdict != Verdict::Sound && judgement.verdict != Verdict::Exception)
+    if (IsAddressRead(step))
         return std::nullopt;
-    ScanFinding finding{step.address == framing::kConfigAddress ? At(reply, 0) : step.address, baud, std::nullopt,
-                        judgement};
+    ScanFinding finding{judgement.answeringAddress, baud, std::nullopt, judgement};
+    if (judgement.verdict == Verdict::OtherDevice) {
+        if (!IsDeviceAddress(finding.address))
+            return std::nullopt;
+        const SentRequest own = ScanRequest({step.rate, finding.address, true});
+        finding.judgement = framing::JudgeReply(own.kind, own.frame, reply);
+        finding.late = true;
+    }
+    if (!IsDevice(finding.judgement))
+        return std::nullopt;
     // Register 0 as the value boxes show it.
-    if (judgement.verdict == Verdict::Sound)
+    if (finding.judgement.verdict == Verdict::Sound)
         finding.co2 = framing::ValueOf(framing::DecodeRegisters(reply, u"0"), framing::kCo2Box);
     return finding;
+}
+
+QString FoundOutcome(const ScanFinding& finding)
+{
+    const QString found = QStringLiteral("found");
+    return finding.judgement.verdict == Verdict::Sound ? found
+                                                       : found + u'-' + framing::VerdictName(finding.judgement);
 }
 
 bool ListFinding(std::vector<ScanFinding>& found, const ScanFinding& finding)

@@ -66,10 +66,13 @@ const QList<OptionRow>& OptionRows()
         {{"trend"}, {}, "Open the trend window."},
         {{"scan"},
          {},
-         "Find the sensors on the port: at 9600 and 19200 baud, the address read at 250, then register 0 of "
-         "addresses 1-247 unless one sensor answered it. Prints a line per device (address baud co2 verdict), the "
-         "progress on stderr; with --log, a row 'found' per device. Exits 0 when something was found, 1 when "
-         "nothing was, 3 when a line or row could not be written. The finder window: Ctrl+F."},
+         "Find the sensors on the port: at 9600 and 19200 baud, the address read at 250 and a read of register 0 "
+         "at the address it names, then register 0 of addresses 1-249 unless that read confirmed the one sensor; "
+         "a sound reply from another address than the one asked lists that device, a late answer. Prints a line "
+         "per device (address baud co2 verdict), the progress on stderr; with --log, a row 'found' or "
+         "'found-exception-NN' per device. Exits 0 when something was found, 1 when nothing was, 2 when it cannot "
+         "start, 3 when a line or row could not be written, 4 when cut short (a signal, the port lost), what was "
+         "found printed all the same. The finder window: Ctrl+F."},
         {{"scan-timeout"}, "MS", "With --scan: the response timeout after each request, 1-5000 ms (default 30)."},
     };
     return rows;

@@ -206,7 +206,7 @@ void FinderWindow::OnFinished(Scan::End end)
     switch (end) {
     case Scan::End::Completed: progress->setText(QStringLiteral("查找完毕，找到 %1 个设备").arg(found)); break;
     case Scan::End::Cancelled: progress->setText(QStringLiteral("已取消，找到 %1 个设备").arg(found)); break;
-    case Scan::End::PortFailed: progress->setText(QStringLiteral("串口出错，查找中止")); break;
+    case Scan::End::PortFailed: progress->setText(QStringLiteral("串口出错，查找中止，找到 %1 个设备").arg(found)); break;
     }
     UpdateButtons();
 }

@@ -1,8 +1,9 @@
 // The finder's scan against co2sim through a pseudo-terminal: the devices of
-// a bus found at their rate, a single sensor found by the address read
-// alone, replies that show no device (noise, bad CRCs, clashes, the wrong
-// speed), exception replies listed as devices, the record's "found" rows, and
-// a cancel.
+// a bus found at their rate, a late sensor among them, a single sensor found
+// by the address read and the read that confirms it, replies that show no
+// device (noise, bad CRCs, clashes, the wrong speed), exception replies
+// listed as devices, the record's rows, the silence after a timeout, and a
+// cancel.
 #include "operations/commissioning_record.h"
 #include "operations/headless_scan.h"
 #include "operations/scan.h"
@@ -10,9 +11,11 @@
 #include "serial/serial_control.h"
 #include "support/sim_process.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -65,12 +68,28 @@ QList<int> Asked(const SimProcess& sim)
     return addresses;
 }
 
-QList<int> Sweep()
+// The addresses 1 to 249, after `first` (the address read, or it and its confirming read).
+QList<int> Sweep(const QList<int>& first = {framing::kConfigAddress})
 {
-    QList<int> addresses{framing::kConfigAddress};
+    QList<int> addresses = first;
     for (int a = kScanFirstAddress; a <= kScanLastAddress; ++a)
         addresses << a;
     return addresses;
+}
+
+// The rows of a record after the header: "<request's first byte> <outcome> <CO2 column>".
+QStringList FoundRows(const QString& path)
+{
+    const RecordCsv csv = ReadRecordCsv(path);
+    QStringList rows;
+    if (!csv.whole || csv.rows.isEmpty() || csv.rows[0] != kRecordColumns)
+        return {QStringLiteral("not a whole record")};
+    for (qsizetype i = 1; i < csv.rows.size(); ++i) {
+        const QStringList& row = csv.rows[i];
+        rows << QStringList{row.value(kRequestColumn).left(2), row.value(kOutcomeColumn), row.value(kFirstValue)}.join(
+            u' ');
+    }
+    return rows;
 }
 
 }  // namespace
@@ -89,27 +108,106 @@ private Q_SLOTS:
         QCOMPARE(Lines(run.scan.Found()), (QStringList{"3 19200 400 ok", "117 19200 400 ok"}));
         QCOMPARE(Asked(run.sim), Sweep() + Sweep());
         // Each shown when its reply came, not at the end.
-        QCOMPARE(run.listedAtStep, (std::vector<std::size_t>{248 + 1 + 3, 248 + 1 + 117}));
-        QCOMPARE(run.progress.size(), std::size_t(496));
-        QCOMPARE(run.progress.back().done, 496);
-        QCOMPARE(run.progress.back().total, 496);
+        QCOMPARE(run.listedAtStep, (std::vector<std::size_t>{250 + 1 + 3, 250 + 1 + 117}));
+        QCOMPARE(run.progress.size(), std::size_t(500));
+        QCOMPARE(run.progress.front().total, 502);  // at most: each rate's confirming read counted
+        QCOMPARE(run.progress.back().done, 500);
+        QCOMPARE(run.progress.back().total, 500);
         QCOMPARE(run.progress.back().baud, 19200);
-        QCOMPARE(run.progress.back().address, 247);
+        QCOMPARE(run.progress.back().address, 249);
         QVERIFY(!run.comm.PortOpen());
         QCOMPARE(run.comm.ReplyTimeoutMs(), 500);  // the control's own again
     }
 
-    // One sensor answers the address read: that rate's addresses are left out.
+    // One sensor answers the address read and then the read at its address:
+    // that rate's addresses are left out.
     void singleSensorByTheAddressRead()
     {
         ScanRun run({"--address", "42"});
         QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
         QVERIFY(run.Run());
         QCOMPARE(Lines(run.scan.Found()), QStringList{"42 9600 400 ok"});
-        QCOMPARE(run.listedAtStep, std::vector<std::size_t>{1});
-        QCOMPARE(run.progress.front().total, 496);
-        QCOMPARE(run.progress[1].total, 1 + 248);  // the 9600 addresses left out
-        QCOMPARE(Asked(run.sim), QList<int>{framing::kConfigAddress} + Sweep());
+        QCOMPARE(run.listedAtStep, std::vector<std::size_t>{2});  // once confirmed
+        QCOMPARE(run.progress.front().total, 502);
+        QCOMPARE(run.progress[1].address, 42);
+        QCOMPARE(run.progress[1].total, 1 + 250 + 251);
+        QCOMPARE(run.progress[2].total, 2 + 251);  // the 9600 addresses left out
+        QCOMPARE(Asked(run.sim), QList<int>({framing::kConfigAddress, 42}) + Sweep());
+    }
+
+    // The address read names a device whose own read then fails: the rate
+    // gets its full sweep, which finds it.
+    void unconfirmedDeviceGetsTheSweep()
+    {
+        ScanRun run({"--address", "9", "--no-reply-every", "2"}, {9600}, 10);  // the confirming read is the 2nd
+        QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
+        QVERIFY(run.Run());
+        QCOMPARE(Lines(run.scan.Found()), QStringList{"9 9600 400 ok"});
+        QCOMPARE(Asked(run.sim), Sweep({framing::kConfigAddress, 9}));
+    }
+
+    // The bus of 3, 7 answering 45 ms late (after the 30 ms timeout, while
+    // the next address is asked) and 248: exactly those three, 7 judged as the
+    // late answer it is, every address of both rates asked; the record's rows
+    // carry the CO2 of each, 7's the request during which its answer came.
+    void lateSensorOnABus()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("record.csv"));
+        QString error;
+        std::unique_ptr<CommissioningRecord> record = CommissioningRecord::Open(path, error);
+        QVERIFY2(record, qPrintable(error));
+        QStringList lines;
+        {
+            ScanRun run({"--address", "3,7,248", "--answer-delay", "7:45"}, ScanRates(), 30, record.get());
+            QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
+            QVERIFY(run.Run());
+            QCOMPARE(run.scan.Ended(), std::optional(Scan::End::Completed));
+            lines = Lines(run.scan.Found());
+            lines.sort();
+            QCOMPARE(lines, (QStringList{"248 9600 400 ok", "3 9600 400 ok", "7 9600 400 ok"}));
+            for (const ScanFinding& f : run.scan.Found())
+                QCOMPARE(f.late, f.address == 7);
+            QCOMPARE(Asked(run.sim), Sweep() + Sweep());
+        }
+        record.reset();
+        QStringList rows = FoundRows(path);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.filter(QStringLiteral(" found 400")).size(), 3);
+        const RecordCsv csv = ReadRecordCsv(path);
+        for (const QStringList& row : csv.rows.mid(1)) {
+            const bool late = row.value(kReplyColumn).startsWith(QStringLiteral("07"));
+            QCOMPARE(row.value(kRequestColumn).left(2) != row.value(kReplyColumn).left(2), late);
+        }
+    }
+
+    // After a timeout as after a reply, the line stays quiet for 3.5
+    // characters before the next request: on a silent line each request
+    // goes its line time, the timeout and that silence after the last (timers
+    // never end early), and not much more (the median: a loaded machine may
+    // delay a few).
+    void silenceAfterATimeout()
+    {
+        constexpr int kTimeoutMs = 10;
+        ScanRun run({"--no-reply-every", "1"}, {9600}, kTimeoutMs);
+        QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
+        QElapsedTimer clock;
+        clock.start();
+        QList<double> sentAt;
+        QObject::connect(&run.scan, &Scan::Stepped, [&] { sentAt << double(clock.nsecsElapsed()) / 1e6; });
+        QVERIFY(run.Run());
+        QCOMPARE(sentAt.size(), 1 + 249);
+        std::vector<double> gaps;
+        for (qsizetype i = 1; i < sentAt.size(); ++i)
+            gaps.push_back(sentAt[i] - sentAt[i - 1]);
+        std::sort(gaps.begin(), gaps.end());
+        const double characterMs = 10 * 1000.0 / 9600;
+        const double least = 8 * characterMs + kTimeoutMs + 3.5 * characterMs;
+        qInfo("between requests: least %.2f ms, median %.2f ms; %.2f ms at the least", gaps.front(),
+              gaps[gaps.size() / 2], least);
+        // 1 ms for the timers' whole milliseconds.
+        QVERIFY2(gaps.front() >= least - 1, qPrintable(QString::number(gaps.front())));
+        QVERIFY2(gaps[gaps.size() / 2] < least + 10, qPrintable(QString::number(gaps[gaps.size() / 2])));
     }
 
     // Nothing that is not a sound or exception reply from the device asked
@@ -141,7 +239,8 @@ private Q_SLOTS:
             // A sound reply with random bytes after it: the device is there; the
             // bytes are judged against the next address, and are nobody.
             {"random bytes after every reply", {"--address", "9", "--trailing", "300"}, {9}, 30},
-            // The address read takes byte 0 for the device's address, whatever it says.
+            // Each reply names 10: the address read's is not confirmed (nobody
+            // answers at 10), and the sweep's, asking 9, is 10's late answer.
             {"every reply from another device", {"--address", "9", "--other-device-every", "1"}, {10}, 30},
         };
         std::vector<std::unique_ptr<ScanRun>> runs;
@@ -167,42 +266,53 @@ private Q_SLOTS:
         }
     }
 
-    // A device that refuses the read is there: listed once, with its exception.
+    // A device that refuses the read is there: listed once, with its
+    // exception, when its confirming read is refused; and that read being no
+    // sound one, the rate gets its sweep.
     void exceptionIsListed()
     {
         ScanRun run({"--address", "9", "--exception-every", "1", "--exception-code", "2"}, {9600}, 15);
         QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
         QVERIFY(run.Run());
         QCOMPARE(Lines(run.scan.Found()), QStringList{"9 9600 - exception-02"});
-        QCOMPARE(Asked(run.sim), Sweep());  // an exception is not a sound answer to 250
+        QCOMPARE(run.listedAtStep, std::vector<std::size_t>{2});
+        QCOMPARE(Asked(run.sim), Sweep({framing::kConfigAddress, 9}));
     }
 
-    // The rows of the record: one "found" per device listed.
+    // The rows of the record, one per device listed: the request that found
+    // it, "found" with the CO2 of a sound read (the confirming read's for a
+    // device the address read named), "found-exception-NN" without.
+    void recordRows_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("a bus, found by the sweep") << QStringList{"--address", "5,6"}
+                                                   << QStringList{"05 found 400", "06 found 400"};
+        QTest::newRow("one sensor, confirmed") << QStringList{"--address", "42"} << QStringList{"2A found 400"};
+        QTest::newRow("a sensor that refuses")
+            << QStringList{"--address", "9", "--exception-every", "1", "--exception-code", "2"}
+            << QStringList{"09 found-exception-02 "};
+    }
+
     void recordRows()
     {
+        QFETCH(QStringList, simOptions);
+        QFETCH(QStringList, rows);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("record.csv"));
         QString error;
         std::unique_ptr<CommissioningRecord> record = CommissioningRecord::Open(path, error);
         QVERIFY2(record, qPrintable(error));
         {
-            ScanRun run({"--address", "5,6"}, {9600}, 15, record.get());
+            ScanRun run(simOptions, {9600}, 15, record.get());
             QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
             QVERIFY(run.Run());
-            QCOMPARE(run.scan.Found().size(), std::size_t(2));
         }
         record.reset();
-        const RecordCsv csv = ReadRecordCsv(path);
-        QVERIFY(csv.whole);
-        QCOMPARE(csv.rows.size(), 1 + 2);
-        QCOMPARE(csv.rows[0], kRecordColumns);
-        for (int i = 1; i <= 2; ++i) {
-            const QStringList& row = csv.rows[i];
-            QCOMPARE(row.value(kOutcomeColumn), QStringLiteral("found"));
+        QCOMPARE(FoundRows(path), rows);
+        for (const QStringList& row : ReadRecordCsv(path).rows.mid(1)) {
             QCOMPARE(row.value(kKindColumn), QStringLiteral("read"));
-            QCOMPARE(row.value(kRequestColumn).left(2), i == 1 ? QStringLiteral("05") : QStringLiteral("06"));
             QCOMPARE(row.value(kReplyColumn).left(2), row.value(kRequestColumn).left(2));
-            QCOMPARE(row.value(kFirstValue), QStringLiteral("400"));
         }
     }
 

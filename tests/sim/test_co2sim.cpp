@@ -64,6 +64,7 @@ private slots:
     void pacing();
     void frameWithAGapIsDiscarded();
     void busCollision();
+    void lateSensorOnABus();
     void baudEnforced_data();
     void baudEnforced();
     void strayBytes();
@@ -355,6 +356,34 @@ void TestCo2Sim::busCollision()
     // An address between them is nobody's.
     QVERIFY(line.write(Parse(QStringLiteral("04 03 00 00 00 01 crc")).bytes));
     QCOMPARE(line.read(1, 300), QByteArray());
+}
+
+// A sensor of a bus that answers late: at 250 the others' reply comes at
+// once, whole, and its own after its delay, so the two do not clash; asked at
+// its address it answers after its delay, the others at once.
+void TestCo2Sim::lateSensorOnABus()
+{
+    SimProcess sim({"--address", "3,7", "--answer-delay", "7:300"});
+    QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+    PtyLine line(sim.devicePath());
+    QVERIFY(line.write(Parse(QStringLiteral("FA 03 00 00 00 01 crc")).bytes));
+    QVERIFY(Matches(Parse(QStringLiteral("03 03 02 01 90 crc")), line.read(7)));
+    QCOMPARE(line.read(1, 100), QByteArray());  // not before its delay
+    QVERIFY(Matches(Parse(QStringLiteral("07 03 02 01 90 crc")), line.read(7)));
+    for (const auto& [station, atLeastMs] : {std::pair{"07", 300}, std::pair{"03", 0}}) {
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(line.write(Parse(QString::fromLatin1(station) + " 03 00 00 00 01 crc").bytes));
+        QVERIFY(Matches(Parse(QString::fromLatin1(station) + " 03 02 01 90 crc"), line.read(7)));
+        QVERIFY2(clock.elapsed() >= atLeastMs, station);
+        if (atLeastMs == 0)
+            QVERIFY2(clock.elapsed() < 300, station);
+    }
+    // A delay for an address that has no sensor is refused.
+    SimProcess nobody({"--address", "3", "--answer-delay", "7:45"});
+    QVERIFY(!nobody.isRunning());
+    QVERIFY2(nobody.errorText().contains(QStringLiteral("--answer-delay names no sensor")),
+             qPrintable(nobody.errorText()));
 }
 
 // The sim reads the speed the port was set to: at its own it answers, at

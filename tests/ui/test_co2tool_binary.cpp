@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int kWaitMs = 10000;
+constexpr int kScanWaitMs = 30000;  // a whole scan: 2 x 250 requests
 
 struct Run {
     int exitCode = -1;
@@ -32,8 +34,9 @@ struct Run {
 
 // Runs co2tool to its end with `environment` (nothing of the test's own
 // environment but PATH and the library search path), its stdout into
-// `outFile` when one is named.
-Run RunTool(const QStringList& arguments, const QProcessEnvironment& environment, const QString& outFile = {})
+// `outFile` when one is named; one that has not ended within `waitMs` is killed.
+Run RunTool(const QStringList& arguments, const QProcessEnvironment& environment, const QString& outFile = {},
+            int waitMs = kWaitMs)
 {
     QProcess tool;
     tool.setProcessEnvironment(environment);
@@ -41,7 +44,7 @@ Run RunTool(const QStringList& arguments, const QProcessEnvironment& environment
         tool.setStandardOutputFile(outFile);
     tool.start(qEnvironmentVariable("CO2TOOL"), arguments);
     Run run;
-    if (!tool.waitForFinished(kWaitMs)) {
+    if (!tool.waitForFinished(waitMs)) {
         tool.kill();
         tool.waitForFinished(kWaitMs);
         run.err = QStringLiteral("co2tool did not finish: ") + tool.errorString();
@@ -479,8 +482,9 @@ private Q_SLOTS:
     }
 
     // --scan needs no display: a line per device on stdout, the progress and
-    // a summary naming the response timeout on stderr, a row "found" per
-    // device in the record; exit 0 when something was found, 1 when nothing.
+    // a summary naming the response timeout on stderr, a row "found" (or
+    // "found-exception-NN") per device in the record; exit 0 when something
+    // was found, 1 when nothing.
     void scanWithoutADisplay_data()
     {
         QTest::addColumn<QStringList>("simOptions");
@@ -491,6 +495,8 @@ private Q_SLOTS:
         QTest::newRow("a sensor that refuses")
             << QStringList{"--address", "4", "--exception-every", "1"} << "10" << 0 << QStringList{"4 9600 - exception-04"};
         QTest::newRow("a silent line") << QStringList{"--no-reply-every", "1"} << "5" << 1 << QStringList();
+        QTest::newRow("249, the highest address swept")
+            << QStringList{"--address", "3,249"} << "5" << 0 << QStringList{"3 9600 400 ok", "249 9600 400 ok"};
     }
     void scanWithoutADisplay()
     {
@@ -505,7 +511,7 @@ private Q_SLOTS:
         const Run run = RunTool({QStringLiteral("--scan"), QStringLiteral("--scan-timeout"), timeout,
                                  QStringLiteral("--port"), QStringLiteral("COM1=") + sim.devicePath(),
                                  QStringLiteral("--log"), record},
-                                NoDisplay(config_.path()));
+                                NoDisplay(config_.path()), {}, kScanWaitMs);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts), lines);
         const QStringList err = run.err.split(u'\n', Qt::SkipEmptyParts);
@@ -516,7 +522,61 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 1 + lines.size());
-        QCOMPARE(rows.filter(QStringLiteral(",found,")).size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString verdict = lines[i].section(u' ', 3);
+            const QString outcome = verdict == QStringLiteral("ok") ? QStringLiteral("found") : "found-" + verdict;
+            QVERIFY2(rows[1 + i].contains(u',' + outcome + u','), qPrintable(rows[1 + i]));
+        }
+    }
+
+    // A scan cut short, by a signal or by the port's loss, exits 4 once a
+    // device was found as well: what it found is printed and recorded.
+    void scanCutShort_data()
+    {
+        QTest::addColumn<bool>("portLost");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("SIGINT") << false << "cancelled";
+        QTest::newRow("the port lost") << true << "port lost";
+    }
+    void scanCutShort()
+    {
+        QFETCH(bool, portLost);
+        QFETCH(QString, how);
+        SimProcess sim({QStringLiteral("--address"), QStringLiteral("3,117")});  // 3 found by the sweep, 117 long after
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("r.csv"));
+        QProcess tool;
+        tool.setProcessEnvironment(NoDisplay(config_.path()));
+        tool.start(qEnvironmentVariable("CO2TOOL"), {QStringLiteral("--scan"), QStringLiteral("--port"),
+                                                     QStringLiteral("COM1=") + sim.devicePath(),
+                                                     QStringLiteral("--log"), record});
+        QVERIFY2(tool.waitForStarted(kWaitMs), qPrintable(tool.errorString()));
+        QString out;
+        const QDeadlineTimer deadline(kWaitMs);
+        while (!out.contains(u'\n') && tool.state() == QProcess::Running && !deadline.hasExpired()) {
+            tool.waitForReadyRead(50);
+            out += QString::fromLocal8Bit(tool.readAllStandardOutput());
+        }
+        QCOMPARE(out, QStringLiteral("3 9600 400 ok\n"));
+        if (portLost)
+            sim.kill();
+        else
+            ::kill(pid_t(tool.processId()), SIGINT);
+        QVERIFY(tool.waitForFinished(kWaitMs));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 4);
+        out += QString::fromLocal8Bit(tool.readAllStandardOutput());
+        QCOMPARE(out, QStringLiteral("3 9600 400 ok\n"));
+        const QStringList err = QString::fromLocal8Bit(tool.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!err.isEmpty() && err.last().startsWith(QStringLiteral("scan %1 after ").arg(how)), qPrintable(err.join(u'\n')));
+        QVERIFY2(err.last().endsWith(QStringLiteral(": 1 found")), qPrintable(err.last()));
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(rows[1].contains(QStringLiteral(",03 03 00 00 00 01 ")) && rows[1].contains(QStringLiteral(",found,400,")),
+                 qPrintable(rows[1]));
     }
 
     // A device found and its line not taken: said once among the progress,
@@ -531,7 +591,7 @@ private Q_SLOTS:
         const QStringList err = run.err.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(err.filter(QStringLiteral("co2tool: cannot write to standard output: No space left on device")).size(), 1);
         QVERIFY2(err.last().startsWith(QStringLiteral("scan cancelled after ")), qPrintable(run.err));
-        QCOMPARE(sim.received().size(), 1);  // the address read found it; nothing after
+        QCOMPARE(sim.received().size(), 2);  // the address read and the read that confirms it; nothing after
     }
 
     void scanRefusesWhatItCannotDo_data()

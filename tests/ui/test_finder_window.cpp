@@ -1,7 +1,8 @@
 // The finder window on the real main window, against co2sim: Ctrl+F opens
 // it, a scan pauses the main window and gives the port back afterwards, the
-// devices appear as they are found, a cancel ends the scan at once, and 使用
-// hands the device (address, rate, port) to the main window, which reads it.
+// devices appear as they are found, a cancel ends the scan at once, a port
+// lost ends it with what it found, and 使用 hands the device (address, rate,
+// port) to the main window, which reads it.
 #include "support/window_fixture.h"
 #include "ui/finder_link.h"
 #include "ui/finder_window.h"
@@ -126,6 +127,26 @@ private Q_SLOTS:
         QCOMPARE(f.ui().txtValue[0]->text(), QStringLiteral("400"));
         QCOMPARE(f.frontImage(), QStringLiteral("imgConnected"));
         QVERIFY(!f.context().Timer2.Enabled());
+    }
+
+    // A port lost in the middle: the scan ends there, what it found stays
+    // listed and usable, and the window says how many.
+    void portLostMidScan()
+    {
+        WindowFixture f({"--address", "3,117"});
+        FinderLink link(f.window());
+        FinderWindow* finder = OpenWithCtrlF(f, link);
+        QVERIFY(finder);
+        finder->timeout->setValue(10);
+        f.click(finder->start);
+        QTRY_COMPARE_WITH_TIMEOUT(finder->devices->rowCount(), 1, WindowFixture::patience(10000));
+        f.sim().kill();
+        QTRY_VERIFY_WITH_TIMEOUT(!finder->Scanning(), WindowFixture::patience(5000));
+        QCOMPARE(finder->CurrentScan()->Ended(), std::optional(Scan::End::PortFailed));
+        QCOMPARE(finder->progress->text(), QStringLiteral("串口出错，查找中止，找到 1 个设备"));
+        QCOMPARE(RowTexts(*finder->devices, 0), (QStringList{"3", "9600", "400", "应答正常"}));
+        QVERIFY(finder->use->isEnabled());
+        QVERIFY(f.window().isEnabled());
     }
 
     // A port that does not open: said in the window, the main window as it was.

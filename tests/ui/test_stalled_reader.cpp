@@ -170,7 +170,8 @@ private Q_SLOTS:
         QCOMPARE(tool.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(sim.received().size(), sent);  // nothing after the signal
         QCOMPARE(Rows(record), rows);
-        QCOMPARE(tool.process.exitCode(), rows > 0 ? kScanSomethingFound : kScanNothingFound);
+        // Cut short by the signal, whatever it had found.
+        QCOMPARE(tool.process.exitCode(), kScanCutShort);
         if (outStalled) {
             const QString err = QString::fromUtf8(tool.process.readAllStandardError());
             QVERIFY2(QRegularExpression(S("\nscan cancelled after [0-9.]+ s \\(response timeout 30 ms\\): 1 found\n$"))

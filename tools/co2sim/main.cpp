@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <poll.h>
 #include <random>
 #include <termios.h>
@@ -62,6 +63,9 @@ public:
             sensor.address = o.addresses[i];
             sensors_.push_back(sensor);
             drifts_.emplace_back(o.seed + static_cast<unsigned>(i), 400);
+            const auto delay = o.answerDelayMs.find(sensor.address);
+            delays_.push_back(
+                std::chrono::milliseconds(delay == o.answerDelayMs.end() ? o.turnaroundMs : delay->second));
         }
         if (o.lineTiming)
             pacing_.byteTime = CharTime(o.baud);
@@ -157,31 +161,32 @@ private:
             return;
         }
         log_.Bytes("rx", chunk.bytes);
-        std::vector<Sensor*> hearing;
-        for (Sensor& sensor : sensors_)
-            if (sensor.Hears(chunk.bytes[0]))
-                hearing.push_back(&sensor);
+        std::vector<std::size_t> hearing;
+        for (std::size_t i = 0; i < sensors_.size(); ++i)
+            if (sensors_[i].Hears(chunk.bytes[0]))
+                hearing.push_back(i);
         if (hearing.empty())
             return;
         ++requests_;
         if (EveryNth(o_.noReplyEvery, requests_))
             return;
-        const std::uint8_t own = hearing.front()->address;  // before an address change the request makes
+        const std::uint8_t own = sensors_[hearing.front()].address;  // before an address change the request makes
         // One request, one fate: every sensor that hears it fails it alike.
         const bool failed = EveryNth(o_.exceptionEvery, requests_);
-        std::vector<Bytes> replies;
-        for (Sensor* sensor : hearing) {
+        // The replies by when they start: those that start together clash.
+        std::map<Clock::duration, std::vector<Bytes>> replies;
+        for (std::size_t i : hearing) {
             std::optional<Bytes> reply;
             if (failed) {
                 // The device failed the request: nothing is carried out, and a broadcast still gets no reply.
                 if (chunk.bytes[0] != Sensor::kBroadcast)
-                    reply = ExceptionReply(ReplyAddress(*sensor, chunk.bytes), chunk.bytes[1],
+                    reply = ExceptionReply(ReplyAddress(sensors_[i], chunk.bytes), chunk.bytes[1],
                                            static_cast<Exception>(o_.exceptionCode));
             } else {
-                reply = Answer(*sensor, chunk.bytes);
+                reply = Answer(sensors_[i], chunk.bytes);
             }
             if (reply)
-                replies.push_back(std::move(*reply));
+                replies[delays_[i]].push_back(std::move(*reply));
         }
         if (replies.empty())
             return;
@@ -190,9 +195,16 @@ private:
             b = static_cast<std::uint8_t>(rng_());
         // Each sensor sends its own reply, faults and all; the line carries their overlap.
         const ReplyFaults faults = FaultsFor(o_, requests_, own);
-        for (Bytes& reply : replies)
-            reply = Spoil(std::move(reply), faults, trailing);
-        Bytes sent = Overlap(replies);
+        for (auto& [delay, together] : replies) {
+            for (Bytes& reply : together)
+                reply = Spoil(std::move(reply), faults, trailing);
+            Transmit(Overlap(together), now + delay);
+        }
+    }
+
+    // A reply that is due while another is still going out follows it.
+    void Transmit(Bytes sent, Clock::time_point start)
+    {
         Transmitter::Pacing pacing = pacing_;
         // The port reads at its own speed: at another one the bits make other bytes.
         if (const std::optional<int> portBaud = LineBaud(master_); portBaud && *portBaud != o_.baud) {
@@ -200,8 +212,7 @@ private:
             if (o_.lineTiming)
                 pacing.byteTime = CharTime(*portBaud);
         }
-        tx_.Send(sent, now + std::chrono::milliseconds(o_.turnaroundMs), pacing,
-                 [this, sent] { log_.Bytes("tx", sent); });
+        tx_.Send(sent, start, pacing, [this, sent] { log_.Bytes("tx", sent); });
     }
 
     // Not paced: a flood is about volume, not timing.
@@ -217,6 +228,7 @@ private:
     const Options o_;
     std::vector<Sensor> sensors_;
     std::vector<Drift> drifts_;
+    std::vector<Clock::duration> delays_;  // each sensor's wait before its replies
     FrameDetector detector_;
     Transmitter tx_;
     Transmitter::Pacing pacing_;

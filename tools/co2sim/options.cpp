@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -17,6 +18,8 @@ and prints the terminal's device path as its first line.
   --line-timing             send reply bytes at the line's pace (about 1.04 ms a byte at 9600)
   --drift                   CO2 value wanders around 400 ppm instead of staying at 400
   --turnaround MS           wait before each reply (0)
+  --answer-delay A:MS[,A:MS...]
+                            the sensor at address A waits MS before each reply instead
   --split N:GAPMS           send replies in pieces of N bytes with GAPMS between pieces
   --bad-crc-every N         spoil the CRC of the reply to every Nth request
   --no-reply-every N        leave every Nth request unanswered
@@ -100,6 +103,28 @@ bool Split(const std::string& text, Options& o)
     return true;
 }
 
+// "7:45,9:120": a sensor's address and its wait, each pair once.
+bool AnswerDelays(const std::string& text, Options& o)
+{
+    std::map<std::uint8_t, int> delays;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', from);
+        const std::string pair = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        const auto colon = pair.find(':');
+        long address = 0, ms = 0;
+        if (colon == std::string::npos || !Number(pair.substr(0, colon), 1, 250, address)
+            || !Number(pair.substr(colon + 1), 0, 60000, ms)
+            || !delays.emplace(static_cast<std::uint8_t>(address), static_cast<int>(ms)).second)
+            return false;
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    o.answerDelayMs = std::move(delays);
+    return true;
+}
+
 using Setter = std::function<bool(const std::string&, Options&)>;
 
 Setter IntOption(int Options::*field, long low, long high)
@@ -125,6 +150,7 @@ const std::map<std::string, Setter>& ValueOptions()
              return true;
          }},
         {"--turnaround", IntOption(&Options::turnaroundMs, 0, 60000)},
+        {"--answer-delay", AnswerDelays},
         {"--split", Split},
         {"--bad-crc-every", IntOption(&Options::badCrcEvery, 1, 1000000)},
         {"--no-reply-every", IntOption(&Options::noReplyEvery, 1, 1000000)},
@@ -194,6 +220,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args)
         if (!option->second(args[++i], o))
             return {std::nullopt, "bad value for " + name + ": " + args[i], false};
     }
+    for (const auto& delay : o.answerDelayMs)
+        if (std::find(o.addresses.begin(), o.addresses.end(), delay.first) == o.addresses.end())
+            return {std::nullopt, "--answer-delay names no sensor of --address: " + std::to_string(delay.first),
+                    false};
     return {o, "", false};
 }
 

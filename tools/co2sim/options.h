@@ -2,6 +2,7 @@
 #include "modbus.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct Options {
     int baud = 9600;
     bool lineTiming = false;  // pace reply bytes at the baud rate's byte time
     int turnaroundMs = 0;     // wait before a reply starts
+    std::map<std::uint8_t, int> answerDelayMs;  // instead of turnaroundMs, for the sensor at that address
     int splitBytes = 0;       // 0: a reply goes out in one piece
     int splitGapMs = 0;
     int badCrcEvery = 0;  // 0: never
