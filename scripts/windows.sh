@@ -44,19 +44,10 @@ fi
 qt_deb_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 qt_version=${qt_deb_version%%+*}
 qt_prefix=$cache_parent/qtbase-$qt_version-$triple
-if [ -f "$qt_prefix/.complete" ]; then
-  step "qtbase $qt_version for Windows: cached in $qt_prefix"
-else
-  step "qtbase $qt_version for Windows: not cached, building into $qt_prefix"
-  if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
-    step "adding a deb-src entry for Debian's source packages"
-    sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-      | $sudo tee /etc/apt/sources.list.d/co2tool-deb-src.sources >/dev/null
-    $sudo apt-get update -qq
-  fi
-  work=$cache_parent/qtbase-$qt_version-work
-  rm -rf "$work" "$qt_prefix"
-  mkdir -p "$work"
+# Builds into $1 and installs into DESTDIR $2 (run by cached_build).
+build_qtbase() {
+  local work=$1 destdir=$2 src
+  $sudo bash "$root/scripts/deb_src.sh"
   step "fetching the source package qt6-base=$qt_deb_version"
   (cd "$work" && apt-get source -qq "qt6-base=$qt_deb_version" >/dev/null)
   src=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'qt6-base-*' | head -n1)
@@ -84,14 +75,13 @@ else
   done
   wait "$build_pid" || { tail -n 40 "$work/build.log"; exit 1; }
   step "installing qtbase"
-  cmake --install "$work/build" >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log"; exit 1; }
-  mkdir -p "$qt_prefix/licenses"
+  DESTDIR=$destdir cmake --install "$work/build" >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log"; exit 1; }
+  mkdir -p "$destdir$qt_prefix/licenses"
   find "$src" -maxdepth 2 \( -name 'LICENSE*' -o -path '*/LICENSES/*' \) -type f \
-    -exec cp {} "$qt_prefix/licenses/" \;
-  touch "$qt_prefix/.complete"
-  rm -rf "$work"
-  step "qtbase built"
-fi
+    -exec cp {} "$destdir$qt_prefix/licenses/" \;
+}
+source "$root/scripts/cached_build.sh"
+cached_build "qtbase $qt_version for Windows" "$qt_prefix" build_qtbase
 
 [ "${WINDOWS_QT_ONLY:-0}" = 1 ] && exit 0
 
