@@ -113,16 +113,20 @@ fi
 
 # --- copyright and changelog -------------------------------------------
 doc="$root/usr/share/doc/co2tool"
-grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" \
-  && pass "copyright is machine-readable (DEP-5)" || fail "copyright has no DEP-5 Format line"
-grep -A2 -x 'Files: \*' "$doc/copyright" | grep -qx 'License: GPL-3+' \
-  && pass "copyright: the program is GPL-3+" || fail "copyright does not name the program's licence GPL-3+"
-for face in "$src"/src/ui/fonts/*.otf "$src"/src/ui/fonts/*.ttf; do
-  f="src/ui/fonts/$(basename "$face")"
-  licence="$(awk -v f="$f" '/^Files:/ {hit = (" " $0 " ") ~ (" " f " ")} hit && /^License:/ {print $2; exit}' "$doc/copyright")"
-  [ -n "$licence" ] && pass "copyright: the built-in face $f is $licence" || fail "copyright has no Files paragraph for $f"
-done
-zcat "$doc/changelog.gz" >"$root/changelog"
+if [ -f "$doc/copyright" ]; then
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" \
+    && pass "copyright is machine-readable (DEP-5)" || fail "copyright has no DEP-5 Format line"
+  grep -A2 -x 'Files: \*' "$doc/copyright" | grep -qx 'License: GPL-3+' \
+    && pass "copyright: the program is GPL-3+" || fail "copyright does not name the program's licence GPL-3+"
+  for face in "$src"/src/ui/fonts/*.otf "$src"/src/ui/fonts/*.ttf; do
+    f="src/ui/fonts/$(basename "$face")"
+    licence="$(awk -v f="$f" '/^Files:/ {hit = (" " $0 " ") ~ (" " f " ")} hit && /^License:/ {print $2; exit}' "$doc/copyright")"
+    [ -n "$licence" ] && pass "copyright: the built-in face $f is $licence" || fail "copyright has no Files paragraph for $f"
+  done
+else
+  fail "no copyright file"
+fi
+zcat "$doc/changelog.gz" >"$root/changelog" 2>/dev/null || true
 changelog_version="$(dpkg-parsechangelog -l "$root/changelog" -S Version 2>/dev/null || true)"
 [ "$changelog_version" = "$version" ] && pass "changelog.gz: latest entry $changelog_version" \
   || fail "changelog.gz's latest entry is '$changelog_version', the package $version"
