@@ -7,6 +7,8 @@
 #
 # The cache folder is ${XDG_CACHE_HOME:-$HOME/.cache}/co2tool/qtbase-<version>-x86_64-w64-mingw32;
 # CO2_QT_CACHE names another parent folder. WINDOWS_JOBS caps qtbase's build jobs (8).
+# It is built under a lock and renamed into place when whole (scripts/cached_build.sh),
+# so runs from several checkouts at once share one build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
