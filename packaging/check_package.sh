@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks a built co2tool .deb: its file list (exactly what should be installed),
-# its control fields and dependencies, and, unpacked into a throwaway root, that
-# the desktop entry's Exec and Icon resolve and that the two programs start.
+# its control fields and dependencies, lintian (no error, no warning), and,
+# unpacked into a throwaway root, the copyright file and the changelog, that
+# the manual pages name every option of the programs' --help, that the
+# desktop entry's Exec and Icon resolve and that the two programs start.
 # Usage: packaging/check_package.sh path/to/co2tool_<version>_<arch>.deb
 set -euo pipefail
 deb="$(realpath "$1")"
@@ -20,6 +22,8 @@ expected=(
   ./usr/bin/co2tool
   ./usr/share/applications/co2tool.desktop
   ./usr/share/doc/co2tool/README.Debian
+  ./usr/share/doc/co2tool/changelog.gz
+  ./usr/share/doc/co2tool/copyright
   ./usr/share/doc/co2tool/fonts/LICENSE-DejaVuSansMono.txt
   ./usr/share/doc/co2tool/fonts/LICENSE-LinuxLibertineDisplay.txt
   ./usr/share/doc/co2tool/fonts/LICENSE-NotoSansMonoCJK.txt
@@ -28,6 +32,8 @@ expected=(
   ./usr/share/icons/hicolor/24x24/apps/co2tool.png
   ./usr/share/icons/hicolor/32x32/apps/co2tool.png
   ./usr/share/icons/hicolor/48x48/apps/co2tool.png
+  ./usr/share/man/man1/co2sim.1.gz
+  ./usr/share/man/man1/co2tool.1.gz
 )
 # The guide's picture ships when the source tree has one.
 [ -f "$src/docs/screenshot.png" ] && expected+=(./usr/share/doc/co2tool/screenshot.png)
@@ -59,31 +65,90 @@ field Description | grep -q 'adduser \$USER dialout' && pass "Description explai
 
 depends="$(field Depends)"
 dep_names="$(tr ',' '\n' <<<"$depends" | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort)"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 libqt6serialport6 libqcustomplot2.1-qt6 qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n; do
+# What the programs need without linking it: a platform plugin, and Qt's
+# translations for the message boxes' buttons. The faces are built in, so no
+# font package.
+unlinked="qt6-qpa-plugins qt6-translations-l10n"
+for p in $unlinked; do
   grep -qx "$p" <<<"$dep_names" && pass "Depends names $p" || fail "Depends lacks $p: $depends"
 done
+fonts="$(grep '^fonts-' <<<"$dep_names" || true)"
+[ -z "$fonts" ] && pass "Depends names no font package" || fail "Depends names a font package: $fonts"
+# Qt's own translated texts (the file dialog) need a CJK face of the system.
+field Recommends | grep -Eq '(^|[ |])fonts-wqy-microhei( |$)' && pass "Recommends a CJK face: $(field Recommends)" \
+  || fail "Recommends names no CJK face: '$(field Recommends)'"
 
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 
-# What the binaries link must be covered by Depends.
-if command -v dpkg-shlibdeps >/dev/null; then
-  mkdir -p "$root/.shlibs/debian"
-  printf 'Source: co2tool\n\nPackage: co2tool\nArchitecture: any\n' >"$root/.shlibs/debian/control"
-  found="$(cd "$root/.shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/co2tool" -e "$root/usr/bin/co2sim" 2>/dev/null \
-    | sed -n 's/^shlibs:Depends=//p')"
-  if [ -z "$found" ]; then
-    fail "dpkg-shlibdeps found nothing"
-  else
-    missing=""
-    for p in $(tr ',' '\n' <<<"$found" | sed 's/(.*)//; s/|.*//; s/[[:space:]]//g' | grep -v '^$'); do
-      grep -qx "$p" <<<"$dep_names" || missing="$missing $p"
-    done
-    [ -z "$missing" ] && pass "Depends covers what dpkg-shlibdeps finds ($found)" \
-      || fail "Depends lacks what the binaries link:$missing"
-  fi
+# What the binaries link must be in Depends, and Depends holds nothing else
+# but the unlinked needs above.
+mkdir -p "$root/.shlibs/debian"
+printf 'Source: co2tool\n\nPackage: co2tool\nArchitecture: any\n' >"$root/.shlibs/debian/control"
+found="$(cd "$root/.shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/co2tool" -e "$root/usr/bin/co2sim" 2>/dev/null \
+  | sed -n 's/^shlibs:Depends=//p')"
+if [ -z "$found" ]; then
+  fail "dpkg-shlibdeps found nothing"
+else
+  linked="$(tr ',' '\n' <<<"$found" | sed 's/(.*)//; s/|.*//; s/[[:space:]]//g' | grep -v '^$' | sort -u)"
+  missing="$(comm -23 <(echo "$linked") <(echo "$dep_names") | xargs)"
+  extra="$(comm -13 <(echo "$linked") <(echo "$dep_names") | grep -vxF -f <(tr ' ' '\n' <<<"$unlinked") | xargs || true)"
+  [ -z "$missing" ] && pass "Depends covers what dpkg-shlibdeps finds ($found)" \
+    || fail "Depends lacks what the binaries link: $missing"
+  [ -z "$extra" ] && pass "Depends names nothing the programs do not use" \
+    || fail "Depends names what nothing links nor needs: $extra"
 fi
+
+# --- lintian ------------------------------------------------------------
+if command -v lintian >/dev/null; then
+  tags="$(lintian --fail-on none "$deb" 2>/dev/null | grep -E '^[EW]: ' || true)"
+  [ -z "$tags" ] && pass "lintian: no error, no warning" || fail "lintian:
+$tags"
+else
+  fail "lintian is not installed (scripts/setup.sh installs it)"
+fi
+
+# --- copyright and changelog -------------------------------------------
+doc="$root/usr/share/doc/co2tool"
+if [ -f "$doc/copyright" ]; then
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" \
+    && pass "copyright is machine-readable (DEP-5)" || fail "copyright has no DEP-5 Format line"
+  grep -A2 -x 'Files: \*' "$doc/copyright" | grep -qx 'License: GPL-3+' \
+    && pass "copyright: the program is GPL-3+" || fail "copyright does not name the program's licence GPL-3+"
+  for face in "$src"/src/ui/fonts/*.otf "$src"/src/ui/fonts/*.ttf; do
+    f="src/ui/fonts/$(basename "$face")"
+    licence="$(awk -v f="$f" '/^Files:/ {hit = (" " $0 " ") ~ (" " f " ")} hit && /^License:/ {print $2; exit}' "$doc/copyright")"
+    [ -n "$licence" ] && pass "copyright: the built-in face $f is $licence" || fail "copyright has no Files paragraph for $f"
+  done
+else
+  fail "no copyright file"
+fi
+zcat "$doc/changelog.gz" >"$root/changelog" 2>/dev/null || true
+changelog_version="$(dpkg-parsechangelog -l "$root/changelog" -S Version 2>/dev/null || true)"
+[ "$changelog_version" = "$version" ] && pass "changelog.gz: latest entry $changelog_version" \
+  || fail "changelog.gz's latest entry is '$changelog_version', the package $version"
+
+# --- manual pages -------------------------------------------------------
+# Every option that --help lists (the names at the start of its option lines)
+# must be in the page, as a word of its own.
+for program in co2tool co2sim; do
+  page="$root/usr/share/man/man1/$program.1.gz"
+  [ -f "$page" ] || { fail "no manual page for $program"; continue; }
+  warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null || true)"
+  [ -z "$warnings" ] && pass "$program(1) renders without warnings" || fail "$program(1): $warnings"
+  text="$(LC_ALL=C.UTF-8 MANWIDTH=1000 man --nh --nj -l "$page" 2>/dev/null | col -b)"
+  options="$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/$program" --help 2>&1 \
+    | sed -n 's/^ \{1,4\}\(-[^ ].*\)$/\1/p' | sed 's/   *.*//' \
+    | grep -oE -- '(^|[ ,])--?[A-Za-z][A-Za-z0-9-]*' | sed 's/^[ ,]*//' | sort -u)"
+  [ "$(wc -l <<<"$options")" -ge 3 ] || { fail "$program --help lists no options: $options"; continue; }
+  absent=""
+  for option in $options; do
+    grep -qE -- "(^|[^-A-Za-z0-9])$option([^A-Za-z0-9-]|\$)" <<<"$text" || absent="$absent $option"
+  done
+  [ -z "$absent" ] && pass "$program(1) names all $(wc -l <<<"$options") options of --help" \
+    || fail "$program(1) lacks options of --help:$absent"
+done
 
 # --- desktop entry ------------------------------------------------------
 desktop="$root/usr/share/applications/co2tool.desktop"

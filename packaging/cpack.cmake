@@ -15,14 +15,20 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "co2tool team <co2tool@example.org>")
   set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # Listed by hand: the binary links Widgets, Core and QCustomPlot (the
-  # trend window's plot) directly, but needs Gui and SerialPort through them, a platform
-  # plugin to show a window at all, a CJK font because every text of the
-  # window is Chinese, and Qt's own translations for the Chinese captions of
-  # the message boxes' buttons. packaging/check_package.sh compares this list with what
-  # dpkg-shlibdeps finds in the binaries.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libgcc-s1, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libqcustomplot2.1-qt6 (>= 2.1.0), qt6-qpa-plugins, fonts-noto-cjk, qt6-translations-l10n")
+  # Depends: the libraries the programs link (QCustomPlot, the trend
+  # window's plot, among them), found by
+  # dpkg-shlibdeps in packaging/deb_depends.cmake, and what they need but do not
+  # link: a platform plugin to show a window at all, and Qt's own translations
+  # for the Chinese captions of the message boxes' buttons. No font package:
+  # the faces of both windows are built into the program (src/ui/fonts/).
+  # packaging/check_package.sh checks Depends against both.
+  set(CPACK_CO2_UNLINKED_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_depends.cmake)
+  # Qt's own texts, translated by qt6-translations-l10n, have characters the
+  # built-in face lacks: the trend window's file dialog (名称, 类型, 修改日期)
+  # and the boxes' context menus. Any CJK face on the system covers them; the
+  # small one is named first, so apt takes it unless one is there already.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Reads and configures RT3310C and RV3310C carbon-dioxide sensors over a
 serial line (Modbus RTU, 9600 baud, 8N1): reads up to eight registers once

@@ -11,75 +11,72 @@
 #   scripts/qcustomplot.sh windows QT_PREFIX the library cross-built for Windows against the
 #                                            Qt in QT_PREFIX, with its licence:
 #                                            qcustomplot-<version>-qt<qt version>-x86_64-w64-mingw32/
-# Each folder is made beside its place and renamed into it once whole (with a
-# .complete marker), and is kept once there. Prints the folder on stdout.
+# Each folder is built under a lock and renamed into place once whole
+# (scripts/cached_build.sh), so runs from several checkouts at once share one
+# build; it is kept once there. Prints the folder on stdout.
 # The cache folder is ${XDG_CACHE_HOME:-$HOME/.cache}/co2tool, or CO2_QT_CACHE.
 set -euo pipefail
-# shellcheck source=deb_src.sh
-. "$(dirname "${BASH_SOURCE[0]}")/deb_src.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 
 triple=x86_64-w64-mingw32
 cache_parent=${CO2_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/co2tool}
 say() { echo "qcustomplot: $*" >&2; }
+step() { say "$*"; }  # cached_build's messages, kept off stdout
+# shellcheck source=cached_build.sh
+source "$root/scripts/cached_build.sh"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
 
 version=$(dpkg-query -W -f='${Version}' libqcustomplot2.1-qt6 2>/dev/null || true)
 [ -n "$version" ] || { say "libqcustomplot2.1-qt6 is not installed (scripts/setup.sh installs it)"; exit 1; }
 source_dir=$cache_parent/qcustomplot-$version-source
 
-fetch_source() {
-  [ -f "$source_dir/.complete" ] && return 0
-  ensure_deb_src
-  mkdir -p "$cache_parent"
-  local work
-  work=$(mktemp -d "$cache_parent/qcustomplot-source.XXXXXX")
+# Fetches the source package into $1 and puts it into DESTDIR $2 (run by cached_build).
+fetch_into() {
+  local work=$1 destdir=$2 unpacked
+  $sudo bash "$root/scripts/deb_src.sh" >&2
   say "fetching the source package qcustomplot=$version"
   (cd "$work" && apt-get source -qq "qcustomplot=$version" >"$work/fetch.log" 2>&1) \
-    || { cat "$work/fetch.log" >&2; rm -rf "$work"; exit 1; }
-  local unpacked
+    || { cat "$work/fetch.log" >&2; return 1; }
   unpacked=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'qcustomplot-*' | head -n1)
-  [ -f "$unpacked/qcustomplot.h" ] || { say "no qcustomplot.h in the source package"; rm -rf "$work"; exit 1; }
-  touch "$unpacked/.complete"
-  rm -rf "$source_dir"
-  mv "$unpacked" "$source_dir"
-  rm -rf "$work"
+  [ -f "$unpacked/qcustomplot.h" ] || { say "no qcustomplot.h in the source package"; return 1; }
+  mkdir -p "$(dirname "$destdir$source_dir")"
+  mv -T "$unpacked" "$destdir$source_dir"
 }
 
-build_windows() {
-  local qt_prefix=$1
-  local qt_version
-  qt_version=$(basename "$qt_prefix" | sed -n "s/^qtbase-\(.*\)-$triple\$/\1/p")
-  [ -f "$qt_prefix/.complete" ] && [ -n "$qt_version" ] || { say "no Windows qtbase in $qt_prefix"; exit 1; }
-  local prefix=$cache_parent/qcustomplot-$version-qt$qt_version-$triple
-  if [ -f "$prefix/.complete" ]; then
-    echo "$prefix"
-    return 0
-  fi
-  fetch_source
-  local work
-  work=$(mktemp -d "$cache_parent/qcustomplot-$triple.XXXXXX")
-  local host_cmake_dir
+fetch_source() { cached_build "QCustomPlot's source $version" "$source_dir" fetch_into; }
+
+# Cross-builds the library into $1 and installs it into DESTDIR $2 (run by cached_build).
+build_into() {
+  local work=$1 destdir=$2 host_cmake_dir
   host_cmake_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
   say "cross-building QCustomPlot $version for Windows (a minute or two: one large file)"
   # Its own CMake project, as Debian builds it: a DLL with its import library.
-  cmake -S "$source_dir" -B "$work/build" -G Ninja --log-level=WARNING \
+  cmake -S "$source_dir" -B "$work" -G Ninja --log-level=WARNING \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DUSE_QT_VERSION=6 \
     -DCMAKE_PREFIX_PATH="$qt_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
-    >"$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log" >&2; exit 1; }
-  cmake --build "$work/build" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; exit 1; }
-  cmake --install "$work/build" --prefix "$work/prefix" >"$work/install.log" 2>&1 \
-    || { tail -n 40 "$work/install.log" >&2; exit 1; }
-  mkdir -p "$work/prefix/licenses"
-  cp "$source_dir/GPL.txt" "$work/prefix/licenses/GPL.txt"
-  cp "$source_dir/debian/copyright" "$work/prefix/licenses/copyright.txt"
-  touch "$work/prefix/.complete"
-  rm -rf "$prefix"
-  mv "$work/prefix" "$prefix"
-  rm -rf "$work"
-  say "built into $prefix"
+    >"$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log" >&2; return 1; }
+  cmake --build "$work" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; return 1; }
+  cmake --install "$work" --prefix "$destdir$prefix" >"$work/install.log" 2>&1 \
+    || { tail -n 40 "$work/install.log" >&2; return 1; }
+  mkdir -p "$destdir$prefix/licenses"
+  cp "$source_dir/GPL.txt" "$destdir$prefix/licenses/GPL.txt"
+  cp "$source_dir/debian/copyright" "$destdir$prefix/licenses/copyright.txt"
+}
+
+build_windows() {
+  qt_prefix=$1
+  local qt_version
+  qt_version=$(basename "$qt_prefix" | sed -n "s/^qtbase-\(.*\)-$triple\$/\1/p")
+  [ -f "$qt_prefix/.complete" ] && [ -n "$qt_version" ] || { say "no Windows qtbase in $qt_prefix"; exit 1; }
+  prefix=$cache_parent/qcustomplot-$version-qt$qt_version-$triple
+  if [ ! -f "$prefix/.complete" ]; then
+    fetch_source
+    cached_build "QCustomPlot $version for Windows" "$prefix" build_into
+  fi
   echo "$prefix"
 }
 

@@ -12,7 +12,7 @@ packages=(
   xvfb xauth x11-apps x11-utils xdotool imagemagick libxcb1-dev libxcb-damage0-dev
   mbpoll valgrind python3-pymodbus python3-serial python3-serial-asyncio
   clang libclang-rt-14-dev clang-format
-  dpkg-dev file desktop-file-utils
+  dpkg-dev file desktop-file-utils help2man lintian man-db
 )
 
 missing=()

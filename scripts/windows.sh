@@ -8,9 +8,9 @@
 # The cache folders are ${XDG_CACHE_HOME:-$HOME/.cache}/co2tool/qtbase-<version>-x86_64-w64-mingw32
 # and qcustomplot-<version>-qt<qt version>-x86_64-w64-mingw32 beside it;
 # CO2_QT_CACHE names another parent folder. WINDOWS_JOBS caps qtbase's build jobs (8).
+# Each is built under a lock and renamed into place when whole (scripts/cached_build.sh),
+# so runs from several checkouts at once share one build.
 set -euo pipefail
-# shellcheck source=deb_src.sh
-. "$(dirname "${BASH_SOURCE[0]}")/deb_src.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 
@@ -48,14 +48,10 @@ fi
 qt_deb_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 qt_version=${qt_deb_version%%+*}
 qt_prefix=$cache_parent/qtbase-$qt_version-$triple
-if [ -f "$qt_prefix/.complete" ]; then
-  step "qtbase $qt_version for Windows: cached in $qt_prefix"
-else
-  step "qtbase $qt_version for Windows: not cached, building into $qt_prefix"
-  ensure_deb_src
-  work=$cache_parent/qtbase-$qt_version-work
-  rm -rf "$work" "$qt_prefix"
-  mkdir -p "$work"
+# Builds into $1 and installs into DESTDIR $2 (run by cached_build).
+build_qtbase() {
+  local work=$1 destdir=$2 src
+  $sudo bash "$root/scripts/deb_src.sh"
   step "fetching the source package qt6-base=$qt_deb_version"
   (cd "$work" && apt-get source -qq "qt6-base=$qt_deb_version" >/dev/null)
   src=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name 'qt6-base-*' | head -n1)
@@ -83,14 +79,13 @@ else
   done
   wait "$build_pid" || { tail -n 40 "$work/build.log"; exit 1; }
   step "installing qtbase"
-  cmake --install "$work/build" >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log"; exit 1; }
-  mkdir -p "$qt_prefix/licenses"
+  DESTDIR=$destdir cmake --install "$work/build" >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log"; exit 1; }
+  mkdir -p "$destdir$qt_prefix/licenses"
   find "$src" -maxdepth 2 \( -name 'LICENSE*' -o -path '*/LICENSES/*' \) -type f \
-    -exec cp {} "$qt_prefix/licenses/" \;
-  touch "$qt_prefix/.complete"
-  rm -rf "$work"
-  step "qtbase built"
-fi
+    -exec cp {} "$destdir$qt_prefix/licenses/" \;
+}
+source "$root/scripts/cached_build.sh"
+cached_build "qtbase $qt_version for Windows" "$qt_prefix" build_qtbase
 
 # --- QCustomPlot for Windows, built once, beside qtbase ---------------------
 # The trend window's plot, from Debian's source package (scripts/qcustomplot.sh).

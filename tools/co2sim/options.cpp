@@ -7,7 +7,7 @@
 
 namespace co2sim {
 
-const char* const kUsage = R"(usage: co2sim [options]
+const char* const kUsage = R"(Usage: co2sim [options]
 Serves a simulated RT3310C/RV3310C CO2 sensor (Modbus RTU) on a pseudo-terminal
 and prints the terminal's device path as its first line.
 
