@@ -149,11 +149,18 @@ public:
         if (!port_.isOpen())
             return false;
         writeFailed_ = false;
+        writing_ = true;
+        writeFailure_.clear();
         const bool accepted = port_.write(bytes) == bytes.size();
         // Hands the bytes to the driver now rather than at the next write notification.
         port_.flush();
+        writing_ = false;
+        if (!accepted && writeFailure_.isEmpty())
+            writeFailure_ = port_.errorString();
         return accepted && !writeFailed_;
     }
+
+    QString WriteFailure() const override { return writeFailure_; }
 
     qint64 BytesToWrite() const override { return port_.isOpen() ? port_.bytesToWrite() : 0; }
 
@@ -231,9 +238,15 @@ private:
             if (port_.isOpen())
                 port_.clear(QSerialPort::Output);
         }
-        // From the event loop, not from inside Write's flush.
         const QString reason = port_.errorString();
         port_.clearError();
+        // A write that fails inside Write is told by its result and
+        // WriteFailure, at once; one that fails later is a line error, told
+        // from the event loop.
+        if (writing_) {
+            writeFailure_ = reason;
+            return;
+        }
         QMetaObject::invokeMethod(this, [this, reason] { Q_EMIT LineError(reason); }, Qt::QueuedConnection);
     }
 
@@ -280,6 +293,8 @@ private:
     bool draining_ = false;
     bool lossPending_ = false;
     bool writeFailed_ = false;
+    bool writing_ = false;
+    QString writeFailure_;
 };
 
 }  // namespace
