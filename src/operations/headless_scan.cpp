@@ -4,6 +4,7 @@
 
 #include "operations/commissioning_record.h"
 #include "operations/scan.h"
+#include "operations/status_words.h"
 #include "operations/stop_signals.h"
 #include "serial/serial_control.h"
 
@@ -87,9 +88,7 @@ int RunHeadlessScan(const HeadlessScanOptions& options, QTextStream& out, QTextS
     QElapsedTimer clock;
     clock.start();
     if (!scan.Start()) {
-        err << kRunComplaint
-            << QStringLiteral("cannot open the port COM%1 (%2)").arg(options.comPort).arg(comm.DeviceName())
-            << Qt::endl;
+        err << kRunComplaint << WordsOf(FailedOpen(comm)) << Qt::endl;
         return kScanCannotStart;
     }
     loop.exec();
