@@ -225,6 +225,14 @@ private:
     {
         if (opening_ || error == QSerialPort::NoError)
             return;
+        // Inside Write: the write itself failed (on a device gone, as a
+        // resource error; a full output queue is one too, and no failure),
+        // told by Write's result and WriteFailure at once.
+        if (writing_
+            && (error == QSerialPort::WriteError || (error == QSerialPort::ResourceError && DeviceGone(port_)))) {
+            writeFailed_ = true;
+            writeFailure_ = port_.errorString();
+        }
         if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) {
             OnReadFailure(error);
             return;
@@ -240,13 +248,9 @@ private:
         }
         const QString reason = port_.errorString();
         port_.clearError();
-        // A write that fails inside Write is told by its result and
-        // WriteFailure, at once; one that fails later is a line error, told
-        // from the event loop.
-        if (writing_) {
-            writeFailure_ = reason;
+        // One that fails later is a line error, told from the event loop.
+        if (writing_)
             return;
-        }
         QMetaObject::invokeMethod(this, [this, reason] { Q_EMIT LineError(reason); }, Qt::QueuedConnection);
     }
 
