@@ -7,12 +7,15 @@
 #include "support/window_fixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QEventLoop>
 
 namespace {
 
@@ -153,6 +156,84 @@ private Q_SLOTS:
         QCOMPARE(f.frontImage(), lamp);
         QCOMPARE(ui.lblErrCounter->text(), count);
         QVERIFY(!f.window().exchange().Pending());
+    }
+
+    // Polling at 50 ms under each fault of the sim: the counters, the
+    // verdicts announced and the record agree, request by request.
+    void pollingAgreesWithTheRecord_data()
+    {
+        QTest::addColumn<QStringList>("sim");
+        const auto row = [](const char* name, std::initializer_list<const char*> options) {
+            QStringList list;
+            for (const char* o : options)
+                list << S(o);
+            QTest::newRow(name) << list;
+        };
+        row("bad crc", {"--bad-crc-every", "3"});
+        row("no reply", {"--no-reply-every", "3"});
+        row("exception", {"--exception-every", "3"});
+        row("other device", {"--other-device-every", "3"});
+        row("cut short", {"--cut-after", "10", "--cut-every", "3"});
+        row("split past the silence", {"--split", "7:30"});
+        row("late replies", {"--turnaround", "60"});
+        row("noise before", {"--noise-before", "A55A", "--noise-every", "3"});
+        row("stray bytes", {"--stray", "A55A", "--stray-interval", "70"});
+        row("trailing bytes", {"--trailing", "5"});
+        row("line timing", {"--line-timing"});
+    }
+
+    void pollingAgreesWithTheRecord()
+    {
+        QFETCH(QStringList, sim);
+        WindowFixture f(sim);
+        const Controls& ui = f.ui();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        QString error;
+        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
+        QVERIFY2(record, qPrintable(error));
+        QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
+        QSignalSpy sent(&f.window().traffic(), &Traffic::RequestSent);
+
+        ui.txtTimerSet->setText(S("50"));
+        f.click(ui.cmdOneM);
+        QTest::qWait(1000);
+        f.click(ui.cmdStopOnce);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window().exchange().Pending(), 2000);
+        record.reset();
+
+        QStringList named;
+        for (const QList<QVariant>& j : judged)
+            named << framing::VerdictName(j[2].value<framing::Judgement>());
+        QVERIFY2(sent.size() >= 10, qPrintable(QString::number(sent.size())));
+        QCOMPARE(named.size(), sent.size());
+        QCOMPARE(Outcomes(path), named);
+        const auto sound = named.count(S("ok"));
+        QCOMPARE(ui.lblCounter->text(), QString::number(1 + sent.size()));
+        QCOMPARE(ui.lblErrCounter->text(), sound > 0 ? QString::number(1 + sound) : S("0"));
+    }
+
+    // A reply in pieces of 7 bytes: sound while the gaps stay below the
+    // silence (24 ms at 9600 baud), cut short once they are past it, never
+    // back.
+    void splitReplyByItsGap()
+    {
+        QStringList verdicts;
+        for (const int gapMs : {2, 8, 14, 18, 30, 32, 35, 38, 42, 60}) {
+            WindowFixture f({S("--split"), S("7:%1").arg(gapMs)});
+            QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
+            // Waited in an event loop of its own: QTest's waits sleep in
+            // slices, and bytes or timers would be seen up to a slice late.
+            QEventLoop loop;
+            connect(&f.window().traffic(), &Traffic::ReplyJudged, &loop, &QEventLoop::quit);
+            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+            f.click(f.ui().comDoOnce);
+            loop.exec();
+            QCOMPARE(judged.size(), 1);
+            verdicts << QStringLiteral("%1:%2").arg(gapMs).arg(framing::VerdictName(judged[0][2].value<framing::Judgement>()));
+        }
+        QCOMPARE(verdicts, (QStringList{S("2:ok"), S("8:ok"), S("14:ok"), S("18:ok"), S("30:cut-short"), S("32:cut-short"),
+                                        S("35:cut-short"), S("38:cut-short"), S("42:cut-short"), S("60:cut-short")}));
     }
 };
 
