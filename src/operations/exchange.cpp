@@ -40,7 +40,6 @@ bool Exchange::Send(const SentRequest& request)
         return true;
     // Said at once, with the system's reason, rather than waited out as no reply.
     Finish(SettledBy::WriteFailed, {}, framing::NoReplyAfter(0), comm_.LastWriteFailure());
-    comm_.setInBufferCount(0);
     return false;
 }
 
