@@ -102,8 +102,10 @@ struct SerialControl::Impl {
     // are found by the looks (see OnLook).
     void UpdateWakeCount()
     {
+        // A reply already whole is said at once: no count to raise for it.
         const std::optional<framing::ReplyShape> shape = receiver.AwaitedShape();
-        const bool batch = shape && batching && rThreshold > 0;
+        const bool batch =
+            shape && batching && rThreshold > 0 && !framing::ReplyComplete(*shape, receiver.Bytes());
         port->SetWakeCount(batch ? ReplyWakeCount(*shape, receiver.Bytes().size()) : 1);
     }
 
@@ -222,8 +224,8 @@ struct SerialControl::Impl {
     {
         if (rThreshold <= 0 || !port->IsOpen())
             return 0;
+        // Every arrival has been fed already, by Readable or by a look.
         const qint64 now = NowUs();
-        Pull(now);
         if (!receiver.Awaiting() && receiver.Bytes().size() < rThreshold)
             return 0;
         received = receiver.Look(now);

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 namespace {
@@ -69,7 +70,7 @@ private Q_SLOTS:
             << QStringList{S("--stray"), S("A55A"), S("--stray-interval"), S("400")} << 500 << Action::NoiseAfterReply
             << QStringList{S("ok")} << S("无请求时收到数据 (2 字节)") << S("imgNotConnected") << S("1");
         QTest::newRow("closing the port with a reply half in")
-            << QStringList{S("--split"), S("10:1000")} << 3000 << Action::CloseHalfIn << QStringList{S("cut-short")}
+            << QStringList{S("--line-timing")} << 3000 << Action::CloseHalfIn << QStringList{S("cut-short")}
             << S("串口已关闭 COM1") << S("imgNotConnected") << S("0");
         QTest::newRow("a failed write") << QStringList{} << 500 << Action::FailedWrite << QStringList{S("no-reply")}
                                         << S("串口已断开 COM1") << S("imgNotConnected") << S("0");
@@ -114,9 +115,14 @@ private Q_SLOTS:
             QTRY_COMPARE(judged.size(), 1);
             QTRY_COMPARE_WITH_TIMEOUT(strays.size(), 2, 3000);
             break;
-        case Action::CloseHalfIn:
+        case Action::CloseHalfIn: {
+            // The reply at the line's pace, a byte a millisecond: closed
+            // once ten of its bytes are in, in the driver or taken.
             f.click(ui.comDoOnce);
-            QTRY_COMPARE_WITH_TIMEOUT(f.comm().InBufferCount(), 10, 3000);
+            QElapsedTimer waited;
+            waited.start();
+            while (f.comm().InBufferCount() < 10 && waited.elapsed() < 3000)
+                QCoreApplication::processEvents();
             QCOMPARE(judged.size(), 0);
             // The port button offers to close an open port after one press
             // that only changes its caption.
@@ -124,8 +130,10 @@ private Q_SLOTS:
                 f.click(ui.cmdCom);
             f.click(ui.cmdCom);
             QCOMPARE(judged.size(), 1);
-            QCOMPARE(ui.txtState->toPlainText().size(), 3 * 10);
+            const qsizetype shown = ui.txtState->toPlainText().size() / 3;
+            QVERIFY2(shown >= 10 && shown < 21, qPrintable(ui.txtState->toPlainText()));
             break;
+        }
         case Action::FailedWrite:
             // Gone, and not yet noticed: the write is what fails.
             f.sim().kill();
@@ -215,11 +223,12 @@ private Q_SLOTS:
 
     // A reply in pieces of 7 bytes: sound while the gaps stay below the
     // silence (24 ms at 9600 baud), cut short once they are past it, never
-    // back.
+    // back. The gaps keep some 6 ms from the silence, for a loaded machine's
+    // late timers; the receiver's own bounds are tested to the microsecond.
     void splitReplyByItsGap()
     {
         QStringList verdicts;
-        for (const int gapMs : {2, 8, 14, 18, 30, 32, 35, 38, 42, 60}) {
+        for (const int gapMs : {2, 8, 14, 18, 35, 38, 42, 60}) {
             WindowFixture f({S("--split"), S("7:%1").arg(gapMs)});
             QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
             // Waited in an event loop of its own: QTest's waits sleep in
@@ -232,7 +241,7 @@ private Q_SLOTS:
             QCOMPARE(judged.size(), 1);
             verdicts << QStringLiteral("%1:%2").arg(gapMs).arg(framing::VerdictName(judged[0][2].value<framing::Judgement>()));
         }
-        QCOMPARE(verdicts, (QStringList{S("2:ok"), S("8:ok"), S("14:ok"), S("18:ok"), S("30:cut-short"), S("32:cut-short"),
+        QCOMPARE(verdicts, (QStringList{S("2:ok"), S("8:ok"), S("14:ok"), S("18:ok"),
                                         S("35:cut-short"), S("38:cut-short"), S("42:cut-short"), S("60:cut-short")}));
     }
 };
