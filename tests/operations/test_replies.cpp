@@ -321,6 +321,28 @@ private Q_SLOTS:
         QCOMPARE(f.frontImage(), S("imgConnected"));
     }
 
+    // Bytes that came but were not yet taken from the driver when the next
+    // request goes out are discarded with it, not taken for its reply.
+    void staleBytesInTheDriverAreDiscarded()
+    {
+        WindowFixture f;
+        const Controls& ui = f.ui();
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown());
+        // An address read past the window, its 7-byte answer left in the
+        // driver: the event loop does not run meanwhile.
+        f.comm().Output(Bytes(framing::AddressReadFrame()));
+        const QDeadlineTimer deadline(WindowFixture::patience(3000));
+        while (f.sim().sent().size() < 2 && !deadline.hasExpired())
+            QThread::msleep(5);
+        QThread::msleep(20);
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown(2));
+        QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
+        QCOMPARE(ui.lblErrCounter->text(), S("2"));
+        QCOMPARE(f.frontImage(), S("imgConnected"));
+    }
+
     // A reply handler that runs late finds the next bytes already in the
     // driver: they go with the reply it took, so that they cannot pass for a
     // reply later.
