@@ -28,8 +28,9 @@ constexpr std::int64_t FrameGapUs(std::int32_t baud)
 {
     if (baud > kFixedGapAboveBaud)
         return kFixedFrameGapUs;
-    return baud > 0 ? CeilDiv(std::int64_t(kFrameGapHalfCharacters) * kBitsPerCharacter * 1'000'000, 2 * std::int64_t(baud))
-                    : 0;
+    return baud > 0
+               ? CeilDiv(std::int64_t(kFrameGapHalfCharacters) * kBitsPerCharacter * 1'000'000, 2 * std::int64_t(baud))
+               : 0;
 }
 
 // The same in whole milliseconds, rounded up, for timers that count in them.

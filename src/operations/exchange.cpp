@@ -34,7 +34,8 @@ bool Exchange::Send(const SentRequest& request)
     if (!comm_.PortOpen())
         return false;
     comm_.AwaitReply(framing::ShapeOf(request.kind, request.frame));
-    pending_ = Waiting{request, QDateTime::currentDateTime(), {}};
+    // In UTC: the local time zone is looked up only where a time is shown.
+    pending_ = Waiting{request, QDateTime::currentDateTimeUtc(), {}};
     pending_->since.start();
     if (comm_.Output(framing::FrameBytes(request.frame)))
         return true;
@@ -94,8 +95,7 @@ void Exchange::OnComm()
     }
 }
 
-void Exchange::Finish(SettledBy by, const QByteArray& reply, const framing::Judgement& judgement,
-                      const QString& reason)
+void Exchange::Finish(SettledBy by, const QByteArray& reply, const framing::Judgement& judgement, const QString& reason)
 {
     Settlement settlement{pending_->request, pending_->sentAt, by, reply, judgement, reason};
     pending_.reset();

@@ -25,7 +25,7 @@ enum class SettledBy {
 // the record and the finder all take it.
 struct Settlement {
     SentRequest request;
-    QDateTime sentAt;
+    QDateTime sentAt;  // UTC
     SettledBy by = SettledBy::Reply;
     QByteArray reply;              // every byte that came for it
     framing::Judgement judgement;  // of those bytes, against the request

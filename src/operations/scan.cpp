@@ -90,9 +90,9 @@ void Scan::OnSettled(const Settlement& settlement)
     const int baud = rates_[step.rate];
     if (const auto finding = FindingOf(step, baud, reply, judgement); finding && ListFinding(found_, *finding)) {
         if (record_) {
-            const RecordRow row{settlement.sentAt, device_,  request.kind,
-                                request.frame,     reply,    judgement,
-                                framing::DecodeRegisters(reply, u"0")};
+            const RecordRow row{
+                settlement.sentAt.toLocalTime(),      device_, request.kind, request.frame, reply, judgement,
+                framing::DecodeRegisters(reply, u"0")};
             record_->Add(row, QStringLiteral("found"));
         }
         Q_EMIT Listed(*finding);

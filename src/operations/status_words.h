@@ -11,12 +11,12 @@ class SerialControl;
 // Something that happened to the port, as the status line reports it.
 struct PortEvent {
     enum class Kind {
-        Opened,      // the port opened on device
-        Closed,      // the port button closed it
-        OpenFailed,  // it did not open: device and the system's reason
-        Lost,        // the device vanished while the port was open
-        NotOpen,     // a command found the port closed and sent nothing
-        NotReady,    // 循环 while the port is not ready: the ticks send nothing
+        Opened,       // the port opened on device
+        Closed,       // the port button closed it
+        OpenFailed,   // it did not open: device and the system's reason
+        Lost,         // the device vanished while the port was open
+        NotOpen,      // a command found the port closed and sent nothing
+        NotReady,     // 循环 while the port is not ready: the ticks send nothing
         WriteFailed,  // a request could not be written: the system's reason
         LineError,    // the port reported an error and stays open: the system's reason
     };

@@ -239,10 +239,11 @@ private Q_SLOTS:
             f.click(f.ui().comDoOnce);
             loop.exec();
             QCOMPARE(judged.size(), 1);
-            verdicts << QStringLiteral("%1:%2").arg(gapMs).arg(framing::VerdictName(judged[0][2].value<framing::Judgement>()));
+            verdicts << QStringLiteral("%1:%2").arg(gapMs).arg(
+                framing::VerdictName(judged[0][2].value<framing::Judgement>()));
         }
-        QCOMPARE(verdicts, (QStringList{S("2:ok"), S("8:ok"), S("14:ok"), S("18:ok"),
-                                        S("35:cut-short"), S("38:cut-short"), S("42:cut-short"), S("60:cut-short")}));
+        QCOMPARE(verdicts, (QStringList{S("2:ok"), S("8:ok"), S("14:ok"), S("18:ok"), S("35:cut-short"),
+                                        S("38:cut-short"), S("42:cut-short"), S("60:cut-short")}));
     }
 };
 

@@ -278,7 +278,8 @@ private Q_SLOTS:
         // The sim answers a request it did not see as such: the tool's read
         // sent once more by hand, past the window.
         f.comm().Output(QByteArray::fromHex("010300000008440C"));
-        QTRY_VERIFY2(ui.lblStatus->text().startsWith(S("无请求时收到数据 (21 字节)  ")), qPrintable(ui.lblStatus->text()));
+        QTRY_VERIFY2(ui.lblStatus->text().startsWith(S("无请求时收到数据 (21 字节)  ")),
+                     qPrintable(ui.lblStatus->text()));
         QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
         QCOMPARE(ui.txtValue[0]->text(), S("old"));
         QCOMPARE(ui.lblErrCounter->text(), S("1"));
@@ -309,7 +310,8 @@ private Q_SLOTS:
         QVERIFY(f.replyShown());
         // An address read past the window: its 7 bytes come when no request awaits them.
         f.comm().Output(Bytes(framing::AddressReadFrame()));
-        QTRY_VERIFY2(ui.lblStatus->text().startsWith(S("无请求时收到数据 (7 字节)  ")), qPrintable(ui.lblStatus->text()));
+        QTRY_VERIFY2(ui.lblStatus->text().startsWith(S("无请求时收到数据 (7 字节)  ")),
+                     qPrintable(ui.lblStatus->text()));
         QCOMPARE(f.sim().sent().size(), 2);
         QCOMPARE(ui.lblErrCounter->text(), S("1"));
         ui.txtValue[0]->setText(S("old"));

@@ -152,7 +152,8 @@ private Q_SLOTS:
         // The sim wakes and answers late: no request awaits the reply any
         // more, so it is shown as a stray burst and judged against nothing.
         f.sim().resume();
-        QTRY_VERIFY2(SaysAtATime(ui.lblStatus->text(), S("无请求时收到数据 (21 字节)")), qPrintable(ui.lblStatus->text()));
+        QTRY_VERIFY2(SaysAtATime(ui.lblStatus->text(), S("无请求时收到数据 (21 字节)")),
+                     qPrintable(ui.lblStatus->text()));
         QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
         QCOMPARE(f.frontImage(), S("imgNotConnected"));
         QCOMPARE(ui.lblErrCounter->text(), S("0"));

@@ -101,8 +101,8 @@ private Q_SLOTS:
             "串口已断开 COM1 (/dev/ttyUSB0: Input/output error)", true);
         row("write failed", Port(K::WriteFailed, 2, "/dev/ttyUSB1", "Input/output error"),
             "发送出错 COM2 (/dev/ttyUSB1: Input/output error)", true);
-        row("line error", Port(K::LineError, 3, "/dev/ttyS2", "Framing error"), "串口出错 COM3 (/dev/ttyS2: Framing error)",
-            true);
+        row("line error", Port(K::LineError, 3, "/dev/ttyS2", "Framing error"),
+            "串口出错 COM3 (/dev/ttyS2: Framing error)", true);
         row("not open", Port(K::NotOpen, 4, "/dev/ttyS3"), "串口未打开 COM4，未发送", true);
         row("not ready", Port(K::NotReady, 1, "/dev/ttyS0"), "串口未就绪 COM1，循环不发送：请打开串口或重新选择端口",
             true);

@@ -123,9 +123,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("kept");
         for (const int baud : {9600, 19200})
             for (const int piece : {1, 7, 20}) {
-                QTest::addRow("%d baud, pieces of %d, gap 1 us short", baud, piece) << baud << piece << qint64(-1) << true;
-                QTest::addRow("%d baud, pieces of %d, gap at the silence", baud, piece) << baud << piece << qint64(0) << false;
-                QTest::addRow("%d baud, pieces of %d, gap 1 us past", baud, piece) << baud << piece << qint64(1) << false;
+                QTest::addRow("%d baud, pieces of %d, gap 1 us short", baud, piece)
+                    << baud << piece << qint64(-1) << true;
+                QTest::addRow("%d baud, pieces of %d, gap at the silence", baud, piece)
+                    << baud << piece << qint64(0) << false;
+                QTest::addRow("%d baud, pieces of %d, gap 1 us past", baud, piece)
+                    << baud << piece << qint64(1) << false;
             }
     }
     void gapAgainstTheSilence()
