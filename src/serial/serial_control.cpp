@@ -92,7 +92,10 @@ struct SerialControl::Impl {
     {
         if (!Pull(NowUs()))
             return;
-        UpdateWakeCount();
+        // A reply now whole goes out first; the read minimum comes back
+        // down after it has been handed over (see Pump).
+        if (!receiver.AwaitedShape() || !framing::ReplyComplete(*receiver.AwaitedShape(), receiver.Bytes()))
+            UpdateWakeCount();
         Schedule();
     }
 
@@ -259,7 +262,6 @@ struct SerialControl::Impl {
                 if (received != Receiver::Said::StrayBurst)
                     replyAwaited = false;
                 batching = false;
-                UpdateWakeCount();
                 Schedule();
             }
             const QPointer<SerialControl> alive(q);
@@ -270,6 +272,8 @@ struct SerialControl::Impl {
             if (!alive)
                 return;  // the handler destroyed the control
             delivering = false;
+            // After the handler, so that the reply reaches it first.
+            UpdateWakeCount();
         }
         if (!queue.isEmpty())
             SchedulePump();
