@@ -402,9 +402,10 @@ int SerialControl::RThreshold() const { return d->rThreshold; }
 void SerialControl::setRThreshold(int threshold)
 {
     d->rThreshold = std::max(threshold, 0);
-    // Bytes that already wait count as arrived for the new threshold.
+    // Bytes that already wait count as arrived for the new threshold: a look
+    // when the receiver may have something to say, none on an empty line.
     if (d->rThreshold > 0)
-        d->Enqueue(kLook);
+        d->Schedule();
 }
 
 bool SerialControl::Output(const QByteArray& bytes)
