@@ -279,7 +279,7 @@ int main(int argc, char** argv)
         if (static_cast<int>(tickTimes.size()) == ticks)
             QTest::mouseClick(w.ui().cmdStopOnce, Qt::LeftButton);
     });
-    // Connected after the window's ReplyHandler: the counter's text is set.
+    // Connected after the window's exchange, which shows the settlement: the counter's text is set.
     QString lastCount = counter->text();
     double cpuAtLastReply = 0;
     QObject::connect(&w.MSComm1(), &SerialControl::OnComm, [&] {

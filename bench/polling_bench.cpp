@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     QEventLoop loop;
 
     // Connected after the window's own handlers, so these run right after
-    // PollTick and ReplyHandler have done their work.
+    // PollTick and the exchange's settlement have done their work.
     QObject::connect(&w.Timer2(), &PollTimer::Tick, [&] {
         tickTimes.push_back(MonotonicMs());
         if (static_cast<int>(tickTimes.size()) == ticks)

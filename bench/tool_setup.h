@@ -75,7 +75,7 @@ inline bool ChooseBaud(MainWindow& w, int baud)
 }
 
 // Whether the reply box shows a sound reply to the default read (8 registers
-// of device 1): what ReplyHandler read is what it showed there.
+// of device 1): what the exchange took is what the window showed there.
 inline bool ShowsSoundDefaultRead(MainWindow& w)
 {
     const QByteArray reply = QByteArray::fromHex(w.ui().txtState->toPlainText().toLatin1());

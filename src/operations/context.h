@@ -1,12 +1,23 @@
 #pragma once
+#include "operations/exchange.h"
 #include "operations/message_boxes.h"
 #include "operations/poll_timer.h"
 #include "operations/shared_state.h"
+#include "operations/stray_lines.h"
 #include "operations/traffic.h"
 #include "serial/serial_control.h"
 #include "operations/controls.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
+
+// A clock started now.
+inline QElapsedTimer Started()
+{
+    QElapsedTimer timer;
+    timer.start();
+    return timer;
+}
 
 // What every handler is handed: the window's controls, the shared state, the
 // serial control, the poll timer, the message boxes and the traffic announcements. The window owns all
@@ -18,6 +29,10 @@ struct Context {
     PollTimer& Timer2;
     MessageBoxes& boxes;
     Traffic& traffic;
+    Exchange& exchange;  // every request on MSComm1 goes through it
+
+    StrayLines strayLines{};  // stray bursts on standard error, at most one line a second
+    QElapsedTimer sinceStart = Started();
 
     // Message boxes open right now. A box spins its own event loop, so poll
     // ticks keep arriving while it waits for its OK: they are skipped meanwhile

@@ -14,7 +14,7 @@ MainPause PauseMain(Context& c, const QString& device)
     c.Timer2.setEnabled(false);
     c.ui.frmMain->setEnabled(false);
     if (c.MSComm1.PortOpen() && c.MSComm1.OpenedDevice() == device) {
-        c.MSComm1.setPortOpen(false);
+        c.exchange.ClosePort();
         pause.portClosed = true;
     }
     return pause;

@@ -7,7 +7,9 @@
 #include "operations/line_writer.h"
 #include "operations/poll_report.h"
 #include "operations/run_record.h"
-#include "operations/request.h"
+#include "operations/exchange.h"
+#include "operations/status_words.h"
+#include "operations/stray_lines.h"
 #include "operations/stop_signals.h"
 #include "serial/serial_control.h"
 
@@ -49,9 +51,8 @@ QString OptionsProblem(const HeadlessPollOptions& o)
     return {};
 }
 
-// One run: a tick sends the next request after concluding the last one on
-// what has come of it; a receive event concludes it with its judgement, the
-// end of the timeout as no-reply.
+// One run: a tick sends the next request, the exchange settling the last one
+// on what has come of it first; each settlement makes one line and one row.
 class Poll {
 public:
     Poll(const HeadlessPollOptions& o, SerialControl& comm, CommissioningRecord* record, LineOutput& out,
@@ -59,13 +60,19 @@ public:
         : options_(o), request_{RequestKind::RegisterRead,
                                 framing::RegisterReadFrame(static_cast<std::uint8_t>(o.address), kReadFunction,
                                                            kFirstRegister, kRegisters)},
-          comm_(comm), record_(record), out_(out), err_(err)
+          comm_(comm), exchange_(comm), record_(record), out_(out), err_(err)
     {
         ticker_.setTimerType(Qt::PreciseTimer);
         ticker_.setInterval(o.intervalMs);
         QObject::connect(&ticker_, &QTimer::timeout, &loop_, [this] { Tick(); });
-        QObject::connect(&comm_, &SerialControl::OnComm, &loop_, [this] { OnComm(); });
+        QObject::connect(&exchange_, &Exchange::Settled, &loop_, [this](const Settlement& s) { OnSettled(s); });
+        QObject::connect(&exchange_, &Exchange::Stray, &loop_, [this](const QByteArray& b) { OnStray(b); });
+        QObject::connect(&exchange_, &Exchange::PortLost, &loop_, [this](const QString& r) { OnLost(r); });
+        QObject::connect(&exchange_, &Exchange::LineError, &loop_, [this](const QString& r) {
+            Complain(PortEvent{PortEvent::Kind::LineError, options_.comPort, comm_.OpenedDevice(), r});
+        });
         QObject::connect(&stops_, &StopSignals::Raised, &loop_, [this](int) { OnStop(); });
+        sinceStart_.start();
     }
 
     int Run()
@@ -76,7 +83,7 @@ public:
         });
         loop_.exec();
         ticker_.stop();
-        ConcludeWhatCame();
+        exchange_.ClosePort();
         tally_.lost = record_ ? record_->Lost() : 0;
         PrintSummary();
         if (tally_.lost > 0 || outputFailed_)
@@ -85,81 +92,62 @@ public:
     }
 
 private:
-    // Asked after the last request is concluded, so the tally counts every request sent.
+    // Asked after the last request is settled, so the tally counts every request sent.
     // A signal counts from the moment it came, before the event loop hears of it.
     bool Done() const { return stopping_ || StopRaised() || (options_.count > 0 && tally_.sent >= options_.count); }
 
     void Tick()
     {
-        ConcludeWhatCame();
+        exchange_.Settle(SettledBy::Superseded);
         if (Done()) {
             loop_.quit();
             return;
         }
-        Send();
-    }
-
-    // The line's part of the window's request step, then the request written.
-    void Send()
-    {
-        ArmForReply(comm_, request_.kind, request_.frame);
         sentAt_ = QDateTime::currentDateTime();
-        sinceSent_.start();
-        waiting_ = true;
-        comm_.Output(framing::FrameBytes(request_.frame));
+        // The row's request before its end: a write that fails is settled at once.
         if (record_)
             record_->Sent(comm_.OpenedDevice(), request_, sentAt_);
+        exchange_.Send(request_);
     }
 
-    void OnComm()
+    void OnSettled(const Settlement& s)
     {
-        if (comm_.CommEvent() == SerialControl::comEventDeviceLost) {
-            err_.Write(kRunComplaint
-                       + QStringLiteral("lost the port COM%1 (%2)").arg(QString::number(options_.comPort), comm_.DeviceName()));
-            lost_ = true;
-            loop_.quit();
-            return;
-        }
-        if (comm_.CommEvent() == SerialControl::comEventNoReply) {
-            if (waiting_)
-                Conclude({}, framing::NoReplyAfter(comm_.ReplyTimeoutMs()));
-            if (Done())
-                loop_.quit();
-            return;
-        }
-        if (comm_.CommEvent() != SerialControl::comEvReceive)
-            return;
-        const QByteArray reply = comm_.Input();
-        // Later bytes against a request already judged: its first judgement stands.
-        if (!waiting_)
-            return;
-        Conclude(reply, framing::JudgeReply(request_.kind, request_.frame, reply));
+        if (s.by == SettledBy::WriteFailed)
+            Complain(PortEvent{PortEvent::Kind::WriteFailed, options_.comPort, comm_.OpenedDevice(), s.reason});
+        Conclude(s.reply, s.judgement);
         if (Done())
             loop_.quit();
     }
 
+    // Never a reply: said on stderr, at most one line a second.
+    void OnStray(const QByteArray& bytes)
+    {
+        framing::Judgement stray{framing::Verdict::Stray};
+        stray.received = static_cast<int>(bytes.size());
+        if (const auto line = strayLines_.Line(WordsOf(stray), sinceStart_.elapsed()))
+            err_.Write(kRunComplaint + *line);
+    }
+
+    void OnLost(const QString& reason)
+    {
+        Complain(PortEvent{PortEvent::Kind::Lost, options_.comPort, comm_.OpenedDevice(), reason});
+        lost_ = true;
+        loop_.quit();
+    }
+
+    // A port event in the window's words.
+    void Complain(const PortEvent& event) { err_.Write(kRunComplaint + WordsOf(event)); }
+
     void OnStop()
     {
         // The first signal lets the request on its way be judged; a second one does not wait.
-        if (stopping_ || !waiting_)
+        if (stopping_ || !exchange_.Pending())
             loop_.quit();
         stopping_ = true;
     }
 
-    // The request still waiting is judged on what has come of it before the
-    // next request's discard: a reply cut short is not lost as no-reply.
-    void ConcludeWhatCame()
-    {
-        if (!waiting_)
-            return;
-        const QByteArray reply = comm_.Input();
-        Conclude(reply,
-                 framing::JudgeSoFar(request_.kind, request_.frame, reply, static_cast<int>(sinceSent_.elapsed())));
-    }
-
     void Conclude(const QByteArray& reply, const framing::Judgement& judgement)
     {
-        waiting_ = false;
         const bool sound = judgement.verdict == framing::Verdict::Sound;
         const framing::RegisterDecoding decoding =
             sound ? framing::DecodeRegisters(reply, u"0") : framing::RegisterDecoding{};
@@ -197,13 +185,14 @@ private:
         outputFailed_ = true;
         TellOutputLost(out_, err_);
         stopping_ = true;
-        if (!waiting_)
+        if (!exchange_.Pending())
             loop_.quit();
     }
 
     const HeadlessPollOptions& options_;
     const SentRequest request_;
     SerialControl& comm_;
+    Exchange exchange_;
     CommissioningRecord* record_;
     LineOutput& out_;
     LineOutput& err_;
@@ -211,8 +200,8 @@ private:
     QTimer ticker_;
     StopSignals stops_;
     QDateTime sentAt_;
-    QElapsedTimer sinceSent_;
-    bool waiting_ = false;
+    QElapsedTimer sinceStart_;
+    StrayLines strayLines_;
     bool stopping_ = false;
     bool lost_ = false;
     bool outputFailed_ = false;
@@ -232,10 +221,7 @@ int RunHeadlessPoll(const HeadlessPollOptions& options, LineOutput& out, LineOut
     comm.setSettings(kSettings);
     comm.setReplyTimeoutMs(options.timeoutMs);
     if (!comm.setPortOpen(true)) {
-        const SerialControl::OpenFailure failure = comm.LastOpenFailure();
-        err.Write(kRunComplaint
-                  + QStringLiteral("cannot open the port COM%1 (%2: %3)")
-                        .arg(QString::number(options.comPort), failure.device, failure.reason));
+        err.Write(kRunComplaint + WordsOf(FailedOpen(comm)));
         return kPollCannotStart;
     }
     std::unique_ptr<CommissioningRecord> record;

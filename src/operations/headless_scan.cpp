@@ -5,6 +5,7 @@
 #include "operations/commissioning_record.h"
 #include "operations/line_writer.h"
 #include "operations/scan.h"
+#include "operations/status_words.h"
 #include "operations/stop_signals.h"
 #include "serial/serial_control.h"
 
@@ -90,8 +91,7 @@ int RunHeadlessScan(const HeadlessScanOptions& options, LineOutput& out, LineOut
     QElapsedTimer clock;
     clock.start();
     if (!scan.Start()) {
-        err.Write(kRunComplaint
-                  + QStringLiteral("cannot open the port COM%1 (%2)").arg(options.comPort).arg(comm.DeviceName()));
+        err.Write(kRunComplaint + WordsOf(FailedOpen(comm)));
         return kScanCannotStart;
     }
     // Start may already have ended it (a signal while its first line was held).

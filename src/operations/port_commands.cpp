@@ -24,8 +24,7 @@ bool OpenPort(Context& c)
         ShowStatus(c, PortEvent{PortEvent::Kind::Opened, comm.CommPort(), comm.OpenedDevice(), {}});
         return true;
     }
-    const SerialControl::OpenFailure failure = comm.LastOpenFailure();
-    const PortEvent failed{PortEvent::Kind::OpenFailed, comm.CommPort(), failure.device, failure.reason};
+    const PortEvent failed = FailedOpen(comm);
     BringToFront(c.ui.imgNotConnected);
     c.ui.Combo1->setToolTip(WordsOf(failed));
     ShowStatus(c, failed);
@@ -45,8 +44,8 @@ void OpenOnComm(SerialControl& comm)
 void PortSelection(Context& c)
 {
     SerialControl& comm = c.MSComm1;
-    if (comm.PortOpen())
-        comm.setPortOpen(false);
+    // What came of the request on its way is judged before the port goes.
+    c.exchange.ClosePort();
     const int index = c.ui.Combo1->currentIndex();
     if (index == -1) {
         // The port is closed by now: the lamp says so before the box waits.
@@ -88,7 +87,8 @@ void PortButton(Context& c)
         c.ui.cmdCom->setText(kOpenCaption);
         BringToFront(c.ui.imgNotConnected);
         if (open) {
-            failed = !comm.setPortOpen(false);
+            c.exchange.ClosePort();
+            failed = comm.PortOpen();
             if (!failed)
                 ShowStatus(c, PortEvent{PortEvent::Kind::Closed, comm.CommPort(), comm.OpenedDevice(), {}});
         }

@@ -4,6 +4,7 @@
 #include "framing/register_decoding.h"
 #include "framing/reply_judgement.h"
 #include "operations/context.h"
+#include "operations/exchange.h"
 #include "operations/status_line.h"
 
 #include <QLabel>
@@ -52,13 +53,6 @@ void ShowAddress(Context& c, const QByteArray& reply, qsizetype index)
 constexpr qsizetype kEchoedAddress = 5;
 constexpr qsizetype kAnsweringAddress = 0;
 
-Judgement Judge(const SharedState& state, const QByteArray& reply)
-{
-    if (!state.Request)
-        return {Verdict::Stray};
-    return framing::JudgeReply(state.Request->kind, state.Request->frame, reply);
-}
-
 void CountSoundReply(Context& c)
 {
     if (c.state.RecCount < std::numeric_limits<std::int32_t>::max())
@@ -68,7 +62,7 @@ void CountSoundReply(Context& c)
 
 // What came after the last request, judged once: the boxes, the lamp, the
 // status line and the record all take this one judgement.
-void ShowReply(Context& c, const QByteArray& reply, const Judgement& judgement)
+void ShowReply(Context& c, const SentRequest& request, const QByteArray& reply, const Judgement& judgement)
 {
     c.ui.txtState->setPlainText(framing::ReplyText(reply));
     const bool sound = judgement.verdict == Verdict::Sound;
@@ -88,42 +82,38 @@ void ShowReply(Context& c, const QByteArray& reply, const Judgement& judgement)
     ShowStatus(c, judgement);
     // Announced once the window shows it, so that keeping a record never
     // delays the display.
-    if (c.state.Request)
-        Q_EMIT c.traffic.ReplyJudged(*c.state.Request, reply, judgement, decoding);
+    Q_EMIT c.traffic.ReplyJudged(request, reply, judgement, decoding);
 }
 
 }  // namespace
 
-void ReplyHandler(Context& c)
+void ShowSettlement(Context& c, const Settlement& s)
 {
-    // Only what arrives is a reply: the control's other events (line errors,
-    // overruns) are not counted as received. The two that end a wait or the
-    // link are shown.
-    SerialControl& comm = c.MSComm1;
-    switch (comm.CommEvent()) {
-    case SerialControl::comEvReceive: {
-        const QByteArray reply = comm.Input();
-        comm.setInBufferCount(0);
-        ShowReply(c, reply, Judge(c.state, reply));
+    if (s.by != SettledBy::WriteFailed) {
+        ShowReply(c, s.request, s.reply, s.judgement);
         return;
     }
-    case SerialControl::comEventNoReply: ShowReply(c, {}, framing::NoReplyAfter(comm.ReplyTimeoutMs())); return;
-    case SerialControl::comEventDeviceLost:
-        BringToFront(c.ui.imgNotConnected);
-        ShowStatus(c, PortEvent{PortEvent::Kind::Lost, comm.CommPort(), comm.OpenedDevice(), {}});
-        return;
-    default: return;
-    }
+    BringToFront(c.ui.imgNotConnected);
+    ShowStatus(c, PortEvent{PortEvent::Kind::WriteFailed, c.MSComm1.CommPort(), c.MSComm1.OpenedDevice(), s.reason});
+    Q_EMIT c.traffic.ReplyJudged(s.request, s.reply, s.judgement, {});
 }
 
-void ConcludeAwaitedReply(Context& c)
+void ShowStray(Context& c, const QByteArray& bytes)
 {
-    SerialControl& comm = c.MSComm1;
-    // A request that found the port closed was never written: nothing to judge.
-    // (A port that closed since ends the wait: ReplyAwaited is false then.)
-    if (!comm.ReplyAwaited() || !c.state.SinceWritten.isValid() || !c.state.Request)
-        return;
-    const QByteArray reply = comm.Input();
-    const auto waitedMs = static_cast<int>(c.state.SinceWritten.elapsed());
-    ShowReply(c, reply, framing::JudgeSoFar(c.state.Request->kind, c.state.Request->frame, reply, waitedMs));
+    c.ui.txtState->setPlainText(framing::ReplyText(bytes));
+    BringToFront(c.ui.imgNotConnected);
+    Judgement stray{Verdict::Stray};
+    stray.received = static_cast<int>(bytes.size());
+    ShowStatus(c, stray);
+}
+
+void ShowPortLost(Context& c, const QString& reason)
+{
+    BringToFront(c.ui.imgNotConnected);
+    ShowStatus(c, PortEvent{PortEvent::Kind::Lost, c.MSComm1.CommPort(), c.MSComm1.OpenedDevice(), reason});
+}
+
+void ShowLineError(Context& c, const QString& reason)
+{
+    ShowStatus(c, PortEvent{PortEvent::Kind::LineError, c.MSComm1.CommPort(), c.MSComm1.OpenedDevice(), reason});
 }

@@ -1,13 +1,21 @@
 #pragma once
+#include <QByteArray>
+#include <QString>
+
 struct Context;
+struct Settlement;
 
-// OnComm of the serial control: for a receive event shows the reply, judged
-// against the last request, and hands it on by the kind of that request; the
-// end of a wait without a byte is judged no-reply; a lost device shows the
-// link down. Other events of the control are not replies.
-void ReplyHandler(Context& c);
+// A request's settlement, from the exchange, in the window: the reply's
+// bytes, the counters and boxes for a sound one, the lamp and the status
+// line, then the announcement for the record and the trend. None of them
+// judges again.
+void ShowSettlement(Context& c, const Settlement& settlement);
 
-// While a reply is still awaited: judges what has come of it so far (cut
-// short, no reply, ...) and shows and announces it as a reply, so that the
-// next request's discard throws nothing away unjudged.
-void ConcludeAwaitedReply(Context& c);
+// Bytes that no request awaited: shown as one burst, the lamp red, the status
+// line says so; never counted, decoded or announced as a reply.
+void ShowStray(Context& c, const QByteArray& bytes);
+
+// The device vanished, or the port reported an error: the system's reason
+// in the status line.
+void ShowPortLost(Context& c, const QString& reason);
+void ShowLineError(Context& c, const QString& reason);

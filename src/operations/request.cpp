@@ -2,7 +2,7 @@
 
 #include "framing/hex_text.h"
 #include "operations/context.h"
-#include "operations/reply_handler.h"
+#include "operations/exchange.h"
 #include "operations/status_line.h"
 
 #include <QLabel>
@@ -31,29 +31,6 @@ KindRules RulesOf(RequestKind kind)
     return {CmdType::None, false};
 }
 
-// The receive threshold: the bytes the reply handler uses. The two writes are
-// echoed in eight bytes, of which only the first six are used.
-int ThresholdOf(RequestKind kind, const Frame& frame)
-{
-    switch (kind) {
-    case RequestKind::RegisterRead: return framing::RegisterReadReplyLength(frame[5]);
-    case RequestKind::ParameterWrite: return framing::kParameterWriteReplyLength;
-    case RequestKind::AddressChange: return framing::kAddressChangeReplyLength;
-    case RequestKind::AddressRead: return framing::kAddressReadReplyLength;
-    }
-    return 0;
-}
-
-// Discards what waits on the line and switches receive events off while the
-// request is prepared, so that a stale byte cannot pass for its reply.
-void QuietLine(SerialControl& comm)
-{
-    comm.setInBufferCount(0);
-    comm.setInputLen(0);
-    comm.setInputMode(1);
-    comm.setRThreshold(0);
-}
-
 void ShowRequest(Context& c, const Frame& frame)
 {
     c.state.CmdText += framing::FrameText(frame);
@@ -63,11 +40,12 @@ void ShowRequest(Context& c, const Frame& frame)
         c.ui.txtCommand->setPlainText(c.state.CmdText);
 }
 
-void Write(Context& c, const Frame& frame)
+// Announced before the exchange writes it: a write that fails is settled at
+// once, and the record takes the request before its end.
+void Write(Context& c)
 {
-    c.MSComm1.Output(framing::FrameBytes(frame));
-    c.state.SinceWritten.start();
     Q_EMIT c.traffic.RequestSent(*c.state.Request);
+    c.exchange.Send(*c.state.Request);
 }
 
 }  // namespace
@@ -77,8 +55,7 @@ void SendRequest(Context& c, RequestKind kind, const Frame& frame)
     const KindRules rules = RulesOf(kind);
     SerialControl& comm = c.MSComm1;
     // Whatever came of the last request is judged before this one's discard.
-    ConcludeAwaitedReply(c);
-    c.state.SinceWritten.invalidate();
+    c.exchange.Settle(SettledBy::Superseded);
     c.state.CmdText.clear();
     c.ui.txtState->clear();
     if (rules.isRead) {
@@ -97,28 +74,19 @@ void SendRequest(Context& c, RequestKind kind, const Frame& frame)
     c.state.HiByte = frame[6];
     c.state.LoByte = frame[7];
     c.state.Request = SentRequest{kind, frame};
-    c.state.RecLength = static_cast<std::int16_t>(ArmForReply(comm, kind, frame));
+    c.state.RecLength = static_cast<std::int16_t>(ReplyThreshold(kind, frame));
 
     if (rules.isRead) {
-        Write(c, frame);
+        Write(c);
         ShowRequest(c, frame);
         return;
     }
     ShowRequest(c, frame);
     if (comm.PortOpen()) {
         BringToFront(c.ui.imgConnected);
-        Write(c, frame);
+        Write(c);
     } else {
         BringToFront(c.ui.imgNotConnected);
         ShowStatus(c, PortEventOf(c, PortEvent::Kind::NotOpen));
     }
-}
-
-int ArmForReply(SerialControl& comm, RequestKind kind, const Frame& frame)
-{
-    QuietLine(comm);
-    const int threshold = ThresholdOf(kind, frame);
-    comm.setRThreshold(threshold);
-    comm.AwaitReply(framing::ShapeOf(kind, frame));
-    return threshold;
 }

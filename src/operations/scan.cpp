@@ -3,16 +3,19 @@
 #include "framing/register_decoding.h"
 #include "operations/commissioning_record.h"
 #include "operations/port_commands.h"
-#include "operations/request.h"
 #include "serial/serial_control.h"
 
 Scan::Scan(SerialControl& comm, int timeoutMs, QList<int> rates, CommissioningRecord* record, QObject* parent)
-    : QObject(parent), comm_(comm), timeoutMs_(timeoutMs), rates_(std::move(rates)), record_(record)
+    : QObject(parent), comm_(comm), exchange_(comm), timeoutMs_(timeoutMs), rates_(std::move(rates)), record_(record)
 {
     gap_.setSingleShot(true);
     gap_.setTimerType(Qt::PreciseTimer);
     connect(&gap_, &QTimer::timeout, this, &Scan::Send);
-    connect(&comm_, &SerialControl::OnComm, this, &Scan::OnComm);
+    connect(&exchange_, &Exchange::Settled, this, &Scan::OnSettled);
+    connect(&exchange_, &Exchange::PortLost, this, [this] {
+        if (Running())
+            Finish(End::PortFailed);
+    });
 }
 
 Scan::~Scan()
@@ -47,8 +50,7 @@ void Scan::Cancel()
 
 bool Scan::OpenAt(int rate)
 {
-    if (comm_.PortOpen())
-        comm_.setPortOpen(false);
+    exchange_.ClosePort();
     comm_.setSettings(SettingsString(rates_[rate]));
     if (!comm_.setPortOpen(true))
         return false;
@@ -60,47 +62,35 @@ void Scan::Send()
 {
     if (!step_)
         return;
-    const SentRequest request = ScanRequest(*step_);
-    ArmForReply(comm_, request.kind, request.frame);
-    sentAt_ = QDateTime::currentDateTime();
-    waiting_ = true;
     ++sent_;
-    if (!comm_.Output(framing::FrameBytes(request.frame))) {
-        Finish(End::PortFailed);
+    if (!exchange_.Send(ScanRequest(*step_))) {
+        if (Running())
+            Finish(End::PortFailed);
         return;
     }
     Q_EMIT Stepped({rates_[step_->rate], step_->address, sent_, sent_ - 1 + ScanStepsLeft(*step_, int(rates_.size())),
                     ScanMsLeft(*step_, rates_, timeoutMs_)});
 }
 
-void Scan::OnComm()
+void Scan::OnSettled(const Settlement& settlement)
 {
-    const int event = comm_.CommEvent();
-    if (event == SerialControl::comEventDeviceLost) {
-        if (Running())
+    // A request settled by the scan's own end, or by the port going, steps no further.
+    const bool answered = settlement.by == SettledBy::Reply || settlement.by == SettledBy::Timeout;
+    if (!Running() || !answered) {
+        if (Running() && settlement.by == SettledBy::WriteFailed)
             Finish(End::PortFailed);
         return;
     }
-    if (!waiting_)
-        return;
-    if (event == SerialControl::comEvReceive)
-        Settle(comm_.Input());
-    else if (event == SerialControl::comEventNoReply)
-        Settle({});
-}
-
-void Scan::Settle(const QByteArray& reply)
-{
-    waiting_ = false;
+    const QByteArray& reply = settlement.reply;
+    const framing::Judgement& judgement = settlement.judgement;
     const ScanStep step = *step_;
-    const SentRequest request = ScanRequest(step);
-    const framing::Judgement judgement = framing::JudgeReply(request.kind, request.frame, reply);
+    const SentRequest& request = settlement.request;
     const int baud = rates_[step.rate];
     if (const auto finding = FindingOf(step, baud, reply, judgement); finding && ListFinding(found_, *finding)) {
         if (record_) {
             // The request on the line and the reply that came; a late answer
             // is judged as the answer to its own read, so its CO2 is recorded.
-            const RecordRow row{sentAt_, device_, request.kind, request.frame, reply, finding->judgement,
+            const RecordRow row{settlement.sentAt.toLocalTime(), device_, request.kind, request.frame, reply, finding->judgement,
                                 framing::DecodeRegisters(reply, u"0")};
             record_->Add(row, FoundOutcome(*finding));
         }
@@ -132,11 +122,9 @@ void Scan::Settle(const QByteArray& reply)
 void Scan::Finish(End end)
 {
     gap_.stop();
-    waiting_ = false;
     step_.reset();
     end_ = end;
-    if (comm_.PortOpen())
-        comm_.setPortOpen(false);
+    exchange_.ClosePort();
     comm_.setReplyTimeoutMs(previousTimeoutMs_);
     Q_EMIT Finished(end);
 }

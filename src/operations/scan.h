@@ -1,4 +1,5 @@
 #pragma once
+#include "operations/exchange.h"
 #include "operations/scan_plan.h"
 #include "operations/shared_state.h"
 
@@ -60,22 +61,20 @@ Q_SIGNALS:
 
 private:
     void Send();
-    void OnComm();
-    void Settle(const QByteArray& reply);
+    void OnSettled(const Settlement& settlement);
     bool OpenAt(int rate);
     void Finish(End end);
 
     SerialControl& comm_;
+    Exchange exchange_;
     const int timeoutMs_;
     const QList<int> rates_;
     CommissioningRecord* record_;
     int previousTimeoutMs_ = 0;
     std::optional<ScanStep> step_;
-    bool waiting_ = false;
     int sent_ = 0;
-    QDateTime sentAt_;
     QString device_;
     std::vector<ScanFinding> found_;
     std::optional<End> end_;
-    QTimer gap_;  // the 3.5 characters after a reply
+    QTimer gap_;  // the 3.5 characters after each settled request
 };

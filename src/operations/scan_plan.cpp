@@ -1,5 +1,6 @@
 #include "operations/scan_plan.h"
 
+#include "framing/line_timing.h"
 #include "framing/register_decoding.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@ namespace {
 
 constexpr std::uint8_t kReadFunction = 3;
 constexpr std::uint8_t kCo2Register = 0;
-constexpr double kCharacterBits = 10;  // 8N1
-constexpr double kSilenceCharacters = 3.5;
 // The address read, its confirming read and the addresses.
 constexpr int kStepsPerRate = 1 + 1 + kScanAddresses;
 
@@ -69,8 +68,11 @@ int ScanStepsLeft(const ScanStep& next, int rates)
 
 double ScanStepMs(int baud, int timeoutMs)
 {
-    const double characterMs = kCharacterBits * 1000.0 / baud;
-    return (static_cast<double>(framing::Frame{}.size()) + kSilenceCharacters) * characterMs + timeoutMs;
+    // The line's timing, unrounded: the request, then the silence before the next.
+    const double characterMs = framing::kBitsPerCharacter * 1000.0 / baud;
+    const double gapMs = baud > framing::kFixedGapAboveBaud ? double(framing::kFixedFrameGapUs) / 1000.0
+                                                            : framing::kFrameGapHalfCharacters / 2.0 * characterMs;
+    return static_cast<double>(framing::Frame{}.size()) * characterMs + gapMs + timeoutMs;
 }
 
 double ScanMsLeft(const ScanStep& next, const QList<int>& rates, int timeoutMs)

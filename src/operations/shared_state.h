@@ -2,7 +2,6 @@
 #include "framing/frames.h"
 #include "framing/reply_judgement.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -37,5 +36,4 @@ struct SharedState {
     std::int16_t RecLength = 0;          // reply length handed to the receive threshold
     std::int32_t RecCount = 0;           // sound replies since the last reset
     std::optional<SentRequest> Request;  // the last request prepared, for judging its reply
-    QElapsedTimer SinceWritten;          // since the last request was written to the port
 };

@@ -1,5 +1,7 @@
 #include "operations/status_words.h"
 
+#include "serial/serial_control.h"
+
 #include <array>
 
 using framing::Judgement;
@@ -41,7 +43,7 @@ QString JudgementWords(const Judgement& j)
     case Verdict::OtherFunction: return QStringLiteral("功能码不符");
     case Verdict::WrongCount: return QStringLiteral("字节数不符");
     case Verdict::Noise: return QStringLiteral("杂散数据");
-    case Verdict::Stray: return QStringLiteral("无请求时收到数据");
+    case Verdict::Stray: return QStringLiteral("无请求时收到数据 (%1 字节)").arg(j.received);
     case Verdict::NoReply:
         return j.waitedMs > 0 ? QStringLiteral("无应答 (%1 ms 内未收到数据)").arg(j.waitedMs)
                               : QStringLiteral("无应答");
@@ -69,6 +71,8 @@ QString PortWords(const PortEvent& e)
     case PortEvent::Kind::NotOpen: return QStringLiteral("串口未打开 ") + Com(e.port) + QStringLiteral("，未发送");
     case PortEvent::Kind::NotReady:
         return QStringLiteral("串口未就绪 ") + Com(e.port) + QStringLiteral("，循环不发送：请打开串口或重新选择端口");
+    case PortEvent::Kind::WriteFailed: return QStringLiteral("发送出错 ") + Com(e.port) + detail;
+    case PortEvent::Kind::LineError: return QStringLiteral("串口出错 ") + Com(e.port) + detail;
     }
     return {};
 }
@@ -101,4 +105,10 @@ StatusWords StatusWordsOf(const StatusEvent& event, QTime time)
 {
     const bool fault = std::visit([](const auto& e) { return IsFault(e); }, event);
     return {WordsOf(event) + QStringLiteral("  ") + time.toString(QStringLiteral("hh:mm:ss")), fault};
+}
+
+PortEvent FailedOpen(const SerialControl& comm)
+{
+    const SerialControl::OpenFailure failure = comm.LastOpenFailure();
+    return PortEvent{PortEvent::Kind::OpenFailed, comm.CommPort(), failure.device, failure.reason};
 }

@@ -6,15 +6,19 @@
 #include <cstdint>
 #include <variant>
 
+class SerialControl;
+
 // Something that happened to the port, as the status line reports it.
 struct PortEvent {
     enum class Kind {
-        Opened,      // the port opened on device
-        Closed,      // the port button closed it
-        OpenFailed,  // it did not open: device and the system's reason
-        Lost,        // the device vanished while the port was open
-        NotOpen,     // a command found the port closed and sent nothing
-        NotReady,    // 循环 while the port is not ready: the ticks send nothing
+        Opened,       // the port opened on device
+        Closed,       // the port button closed it
+        OpenFailed,   // it did not open: device and the system's reason
+        Lost,         // the device vanished while the port was open
+        NotOpen,      // a command found the port closed and sent nothing
+        NotReady,     // 循环 while the port is not ready: the ticks send nothing
+        WriteFailed,  // a request could not be written: the system's reason
+        LineError,    // the port reported an error and stays open: the system's reason
     };
     Kind kind = Kind::Opened;
     int port = 0;  // COMn
@@ -34,6 +38,10 @@ struct StatusWords {
 StatusWords StatusWordsOf(const StatusEvent& event, QTime time);
 // The words alone, as the port's tooltip names a failed open.
 QString WordsOf(const StatusEvent& event);
+
+// The last failed open of comm, with the system's reason; its words are what
+// the window, --poll and the finder all say.
+PortEvent FailedOpen(const SerialControl& comm);
 
 // The standard name of a Modbus exception code, 未知异常 for a code without one.
 QString ExceptionName(std::uint8_t code);

@@ -25,6 +25,9 @@ public:
     // Hands the bytes to the driver now; false when the port is closed or the
     // write fails.
     virtual bool Write(const QByteArray& bytes) = 0;
+    // The system's reason when the last Write failed, in a few words; empty
+    // where the backend cannot tell.
+    virtual QString WriteFailure() const { return {}; }
     // Output written but not yet taken by the driver.
     virtual qint64 BytesToWrite() const = 0;
 

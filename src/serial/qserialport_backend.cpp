@@ -149,11 +149,18 @@ public:
         if (!port_.isOpen())
             return false;
         writeFailed_ = false;
+        writing_ = true;
+        writeFailure_.clear();
         const bool accepted = port_.write(bytes) == bytes.size();
         // Hands the bytes to the driver now rather than at the next write notification.
         port_.flush();
+        writing_ = false;
+        if (!accepted && writeFailure_.isEmpty())
+            writeFailure_ = port_.errorString();
         return accepted && !writeFailed_;
     }
+
+    QString WriteFailure() const override { return writeFailure_; }
 
     qint64 BytesToWrite() const override { return port_.isOpen() ? port_.bytesToWrite() : 0; }
 
@@ -218,6 +225,14 @@ private:
     {
         if (opening_ || error == QSerialPort::NoError)
             return;
+        // Inside Write: the write itself failed (on a device gone, as a
+        // resource error; a full output queue is one too, and no failure),
+        // told by Write's result and WriteFailure at once.
+        if (writing_
+            && (error == QSerialPort::WriteError || (error == QSerialPort::ResourceError && DeviceGone(port_)))) {
+            writeFailed_ = true;
+            writeFailure_ = port_.errorString();
+        }
         if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) {
             OnReadFailure(error);
             return;
@@ -231,9 +246,11 @@ private:
             if (port_.isOpen())
                 port_.clear(QSerialPort::Output);
         }
-        // From the event loop, not from inside Write's flush.
         const QString reason = port_.errorString();
         port_.clearError();
+        // One that fails later is a line error, told from the event loop.
+        if (writing_)
+            return;
         QMetaObject::invokeMethod(this, [this, reason] { Q_EMIT LineError(reason); }, Qt::QueuedConnection);
     }
 
@@ -280,6 +297,8 @@ private:
     bool draining_ = false;
     bool lossPending_ = false;
     bool writeFailed_ = false;
+    bool writing_ = false;
+    QString writeFailure_;
 };
 
 }  // namespace

@@ -14,9 +14,6 @@
 // terminal's largest read minimum).
 int ReplyWakeCount(framing::ReplyShape shape, qsizetype taken);
 
-// Milliseconds that `characters` characters of 10 bits take on the line, rounded up.
-int LineMs(int characters, qint32 baud);
-
 // When to look first for a reply that may have stopped short of the first wake
 // count: once a reply begun at once would be whole and silent (replyMs + silenceMs),
 // but no later than 100 ms (or silenceMs where that is longer), so that a

@@ -1,5 +1,6 @@
 #include "serial/serial_control.h"
 
+#include "framing/line_timing.h"
 #include "framing/reply_judgement.h"
 #include "serial/port_backend.h"
 #include "serial/port_names.h"
@@ -11,7 +12,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -22,20 +22,20 @@ namespace {
 // the episode ends when Input or a discard makes room again.
 constexpr qsizetype kReceiveBufferCap = 64 * 1024;
 
-// A frame ends after 3.5 characters of silence (10 bits each at 8N1). USB
-// adapters hand bytes over in chunks, up to their latency timer apart (16 ms
-// by default on common chips), so a partial reply waits this much longer.
-// Bytes as many as the whole reply but with no good CRC wait only the frame
-// gap: at 50 ms polling the longer wait would outlast the poll, and a spoilt
-// reply would never be shown.
-constexpr double kFrameGapCharacters = 3.5;
-constexpr int kBitsPerCharacter = 10;
-constexpr int kAdapterLatencyMs = 20;
+// USB adapters hand bytes over in chunks, up to their latency timer apart (16
+// ms by default on common chips), so part of a reply, or a stray burst, ends
+// only after this much more than a frame's gap. Bytes as many as the whole
+// reply but with no good CRC end after the frame gap alone: at 50 ms polling
+// the longer wait would outlast the poll, and a spoilt reply would never be shown.
+constexpr qint64 kAdapterLatencyUs = 20'000;
 
 constexpr int kDefaultReplyTimeoutMs = 500;
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 255;
+
+// The queue's entry for "look at what the receiver says", beside the events.
+constexpr int kLook = 0;
 
 // "<baud>,N,8,1" with a positive decimal baud; every other form is refused.
 std::optional<qint32> BaudOf(const QString& settings)
@@ -54,163 +54,119 @@ std::optional<qint32> BaudOf(const QString& settings)
     return baud;
 }
 
+Receiver::Timing TimingAt(qint32 baud)
+{
+    const qint64 gap = framing::FrameGapUs(baud);
+    return {gap, gap + kAdapterLatencyUs};
+}
+
 }  // namespace
 
 struct SerialControl::Impl {
+    struct Queued {
+        int event = kLook;
+        QString reason;
+    };
+
     explicit Impl(SerialControl* owner) : q(owner), port(MakePortBackend())
     {
         QObject::connect(port.get(), &PortBackend::Readable, q, [this] { OnReadable(); });
-        QObject::connect(port.get(), &PortBackend::Vanished, q, [this] {
+        QObject::connect(port.get(), &PortBackend::Vanished, q, [this](const QString& reason) {
             Closed();
-            Enqueue(comEventDeviceLost);
+            Enqueue(comEventDeviceLost, reason);
         });
-        QObject::connect(port.get(), &PortBackend::LineError, q, [this] { Enqueue(comEventIoError); });
-        silence.setSingleShot(true);
-        silence.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&silence, &QTimer::timeout, q, [this] { OnSilence(); });
-        noReply.setSingleShot(true);
-        noReply.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&noReply, &QTimer::timeout, q, [this] { OnNoReply(); });
+        QObject::connect(port.get(), &PortBackend::LineError, q,
+                         [this](const QString& reason) { Enqueue(comEventIoError, reason); });
+        look.setSingleShot(true);
+        look.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&look, &QTimer::timeout, q, [this] { OnLook(); });
+        receiver.SetTiming(TimingAt(baud));
         clock.start();
     }
 
+    qint64 NowUs() const { return clock.nsecsElapsed() / 1000; }
+
+    // Every arrival goes to the receiver with its time, whatever the
+    // threshold: the silence counts from the last byte's arrival.
     void OnReadable()
     {
-        // Below the threshold nothing is raised: a reply trickling in byte by
-        // byte then costs no queued event per byte. (Setting the threshold
-        // raises the event itself when enough bytes already wait.)
-        if (!Pull())
+        if (!Pull(NowUs()))
             return;
-        lastArrivalMs = clock.elapsed();
-        lookedAt = rx.size();
-        if (RestAwaited()) {
+        // A reply now whole goes out first; the read minimum comes back
+        // down after it has been handed over (see Pump).
+        if (!receiver.AwaitedShape() || !framing::ReplyComplete(*receiver.AwaitedShape(), receiver.Bytes()))
             UpdateWakeCount();
-            WatchSilence();
-        } else if (DueNow()) {
-            Enqueue(comEvReceive);
-        }
+        Schedule();
     }
 
     // While a reply is awaited the driver reports it readable only once enough
     // of it is in (ReplyWakeCount), where it can: a reply arriving byte by byte
     // then costs two wake-ups instead of one a byte. Bytes it holds meanwhile
-    // are seen by BytesWaiting, and by the looks of the silence watch.
+    // are found by the looks (see OnLook).
     void UpdateWakeCount()
     {
-        const bool batch = awaiting && batching && rThreshold > 0 && !silent;
-        port->SetWakeCount(batch ? ReplyWakeCount(*awaiting, rx.size()) : 1);
+        // A reply already whole is said at once: no count to raise for it.
+        const std::optional<framing::ReplyShape> shape = receiver.AwaitedShape();
+        const bool batch =
+            shape && batching && rThreshold > 0 && !framing::ReplyComplete(*shape, receiver.Bytes());
+        port->SetWakeCount(batch ? ReplyWakeCount(*shape, receiver.Bytes().size()) : 1);
     }
 
     // A fresh reply awaited: its first look comes once a reply begun at once
     // could be whole and silent, for one that stops short of the first wake
     // count and so never wakes the control.
-    void StartAwaiting()
+    void StartBatching()
     {
         batching = true;
-        silent = false;
-        lookedAt = rx.size();
-        lastArrivalMs = clock.elapsed();
+        const int silenceMs = int(framing::CeilDiv(receiver.GetTiming().silenceUs, 1000));
+        firstLookUs = NowUs() + 1000 * FirstLookMs(silenceMs, framing::LineMs(receiver.AwaitedShape()->length, baud));
         UpdateWakeCount();
-        silence.start(FirstLookMs(SilenceMs(), LineMs(awaiting->length, baud)));
     }
 
-    // An awaited reply of which part is in, not yet whole nor ended by the silence.
-    bool RestAwaited() const
+    // The timer runs to the receiver's next look, or, while the driver may
+    // hold a reply that has not begun to wake the control, to the first look.
+    void Schedule()
     {
-        return awaiting && rThreshold > 0 && !silent && !framing::ReplyComplete(*awaiting, rx);
-    }
-
-    // Brought forward when the bytes in could end sooner, never pushed back:
-    // when it runs out it looks at how long the line has really been quiet.
-    void WatchSilence()
-    {
-        const int neededMs = SilenceAfter(rx.size());
-        if (!silence.isActive() || silence.remainingTime() > neededMs)
-            silence.start(neededMs);
-    }
-
-    // The driver may hold bytes it has not reported, so the silence is told by
-    // the count of every byte in standing still: a look that finds more starts
-    // the wait again.
-    void OnSilence()
-    {
-        if (!RestAwaited())
+        std::optional<qint64> next = receiver.NextLookUs();
+        if (batching && receiver.Awaiting() && receiver.Bytes().isEmpty())
+            next = std::min(next.value_or(firstLookUs), firstLookUs);
+        if (!next) {
+            look.stop();
             return;
-        const qsizetype arrived = rx.size() + port->BytesWaiting();
-        if (arrived == 0) {
-            // Not begun by the first look: from here every byte wakes the
-            // control, and the first one starts the watch.
+        }
+        const qint64 inUs = *next - NowUs();
+        if (inUs <= 0) {
+            look.stop();
+            Enqueue(kLook);
+            return;
+        }
+        look.start(int(framing::CeilDiv(inUs, 1000)));
+    }
+
+    // Bytes the driver held below a raised wake count come in here, timed by
+    // this look; from then every byte of the reply wakes the control, so that
+    // the silence after them is measured from their own arrival.
+    void OnLook()
+    {
+        const qint64 now = NowUs();
+        if (Pull(now) || (receiver.Awaiting() && now >= firstLookUs))
             batching = false;
-            UpdateWakeCount();
-            return;
-        }
-        if (arrived != lookedAt) {
-            lookedAt = arrived;
-            lastArrivalMs = clock.elapsed();
-        }
-        const qint64 quietMs = clock.elapsed() - lastArrivalMs;
-        const int neededMs = SilenceAfter(arrived);
-        if (quietMs < neededMs) {
-            silence.start(int(neededMs - quietMs));
-            return;
-        }
-        silent = true;
-        // Bytes the driver still holds come with the next Readable, which
-        // raises the event now that the line is silent.
-        const bool held = arrived > rx.size();
         UpdateWakeCount();
-        if (!held)
-            Enqueue(comEvReceive);
+        Schedule();
     }
 
-    // The reply's time is up. Not a byte of it: the wait ends with its own
-    // event, and later bytes go by RThreshold. A reply begun is left to the
-    // silence rule.
-    void OnNoReply()
+    // Moves what the backend has read into the receiver, up to the buffer's cap.
+    bool Pull(qint64 now)
     {
-        if (!awaiting || !port->IsOpen())
-            return;
-        if (!rx.isEmpty() || port->BytesWaiting() > 0) {
-            WatchSilence();
-            return;
-        }
-        awaiting.reset();
-        silence.stop();
-        UpdateWakeCount();
-        noReplyDue = true;
-        Enqueue(comEventNoReply);
-    }
-
-    // The reply's time counts from the end of its request on the line, or from
-    // now when that has passed (a request not yet sent restarts it, see Output).
-    void StartReplyTimeout()
-    {
-        noReply.start(int(std::max(requestEndMs - clock.elapsed(), qint64(0)) + replyTimeoutMs));
-    }
-
-    int FrameGapMs() const
-    {
-        return static_cast<int>(std::ceil(kFrameGapCharacters * kBitsPerCharacter * 1000.0 / baud));
-    }
-
-    int SilenceMs() const { return FrameGapMs() + kAdapterLatencyMs; }
-
-    // The quiet that ends a reply of which `arrived` bytes are in.
-    int SilenceAfter(qsizetype arrived) const
-    {
-        return awaiting && arrived >= awaiting->length ? FrameGapMs() : SilenceMs();
-    }
-
-    // Moves what the backend has read into the receive buffer, up to its cap.
-    bool Pull()
-    {
+        if (!port->IsOpen())
+            return false;
         bool pulled = false;
         QByteArray data;
         do {
             data = port->Read(kReceiveBufferCap);
             pulled = pulled || !data.isEmpty();
-            const qsizetype room = kReceiveBufferCap - rx.size();
-            rx.append(data.left(room));
+            const qsizetype room = kReceiveBufferCap - receiver.Bytes().size();
+            receiver.Feed(QByteArrayView(data).first(std::min(room, data.size())), now);
             if (data.size() > room && !overflowed) {
                 overflowed = true;
                 Enqueue(comEventRxOver);
@@ -219,54 +175,34 @@ struct SerialControl::Impl {
         return pulled;
     }
 
-    // The port closed, by a call or because its device vanished.
+    // The port closed, by a call or because its device vanished. What had
+    // come stays for Input until the next open.
     void Closed()
     {
-        noReply.stop();
-        awaiting.reset();
-        replyAwaited = noReplyDue = false;
-        Discarded();
-    }
-
-    // While a reply is awaited: once it is whole, or the line has fallen silent
-    // after part of it. Otherwise once RThreshold bytes wait.
-    bool ReceiveDue()
-    {
-        if (rThreshold <= 0 || !port->IsOpen())
-            return false;
-        Pull();
-        return DueNow();
-    }
-
-    // The same, on what has been pulled already.
-    bool DueNow() const
-    {
-        if (rThreshold <= 0 || !port->IsOpen())
-            return false;
-        if (awaiting)
-            return !rx.isEmpty() && (silent || framing::ReplyComplete(*awaiting, rx));
-        return rx.size() >= rThreshold;
+        receiver.StopAwaiting();
+        replyAwaited = false;
+        batching = false;
+        look.stop();
     }
 
     void Discarded()
     {
-        rx.clear();
+        receiver.Drop();
         overflowed = false;
-        silent = false;
-        silence.stop();
-        if (awaiting)
-            StartAwaiting();  // the reply is counted afresh
+        if (receiver.Awaiting())
+            StartBatching();  // the reply is counted afresh
+        Schedule();
     }
 
     // Events are delivered from the event loop, never from inside a setter or a
     // backend signal: a command that sets RThreshold runs to its end before its
     // receive event, and the handler may reopen or close the port, or open a
     // modal box while more bytes arrive.
-    void Enqueue(int event)
+    void Enqueue(int event, const QString& reason = {})
     {
-        if (event == comEvReceive && queue.contains(comEvReceive))
+        if (event == kLook && std::any_of(queue.begin(), queue.end(), [](const Queued& e) { return e.event == kLook; }))
             return;
-        queue.append(event);
+        queue.append({event, reason});
         SchedulePump();
     }
 
@@ -284,9 +220,29 @@ struct SerialControl::Impl {
             Qt::QueuedConnection);
     }
 
+    // What the receiver says now, as the event it raises: 0 for none. A
+    // receive event needs RThreshold above 0, and a stray burst RThreshold
+    // bytes or more.
+    int Due()
+    {
+        if (rThreshold <= 0 || !port->IsOpen())
+            return 0;
+        // Every arrival has been fed already, by Readable or by a look.
+        const qint64 now = NowUs();
+        if (!receiver.Awaiting() && receiver.Bytes().size() < rThreshold)
+            return 0;
+        received = receiver.Look(now);
+        switch (received) {
+        case Receiver::Said::Nothing: Schedule(); return 0;
+        case Receiver::Said::NoReply: return comEventNoReply;
+        default: return comEvReceive;
+        }
+    }
+
     // One event at a time: an event that comes up while a handler runs (in a
-    // nested event loop) waits until that handler has returned. A receive event
-    // is raised only if enough bytes still wait when its turn comes.
+    // nested event loop) waits until that handler has returned. What the
+    // receiver says is asked when its turn comes, so that bytes discarded or
+    // taken meanwhile raise nothing.
     // Events raised by the handlers themselves (say, setting RThreshold while
     // bytes wait) go to the next turn of the event loop, so a handler that keeps
     // raising them cannot hold the loop.
@@ -294,30 +250,30 @@ struct SerialControl::Impl {
     {
         if (delivering)
             return;
-        const QList<int> due = std::exchange(queue, {});
-        for (const int event : due) {
-            if (event == comEvReceive && !ReceiveDue())
-                continue;
-            if (event == comEventNoReply && !std::exchange(noReplyDue, false))
-                continue;  // the wait it ended was closed or superseded
-            const QPointer<SerialControl> alive(q);
-            if (event == comEvReceive) {
-                // The awaited reply is handed over with this event; what comes
-                // after it goes by RThreshold.
-                awaiting.reset();
-                silent = false;
-                silence.stop();
-                noReply.stop();
-                UpdateWakeCount();
+        const QList<Queued> due = std::exchange(queue, {});
+        for (const Queued& entry : due) {
+            int event = entry.event;
+            if (event == kLook) {
+                event = Due();
+                if (event == 0)
+                    continue;
+                // The awaited reply is handed over with this event; what
+                // comes after it is a stray burst.
+                if (received != Receiver::Said::StrayBurst)
+                    replyAwaited = false;
+                batching = false;
+                Schedule();
             }
-            if (event == comEvReceive || event == comEventNoReply)
-                replyAwaited = false;
+            const QPointer<SerialControl> alive(q);
             commEvent = event;
+            eventReason = entry.reason;
             delivering = true;
             Q_EMIT q->OnComm();
             if (!alive)
                 return;  // the handler destroyed the control
             delivering = false;
+            // After the handler, so that the reply reaches it first.
+            UpdateWakeCount();
         }
         if (!queue.isEmpty())
             SchedulePump();
@@ -333,22 +289,20 @@ struct SerialControl::Impl {
     int sThreshold = 0;
     int rThreshold = 0;
     int commEvent = 0;
-    QByteArray rx;
-    QList<int> queue;
-    std::optional<framing::ReplyShape> awaiting;
-    QTimer silence;  // the quiet that ends a partial reply
-    QTimer noReply;  // the awaited reply's time to begin
+    QString eventReason;
+    Receiver::Said received = Receiver::Said::Nothing;
+    Receiver receiver;
+    QList<Queued> queue;
+    QTimer look;  // the receiver's next look, or the first look for a reply held by the driver
     QElapsedTimer clock;
-    qint64 lastArrivalMs = 0;  // on clock: when the count of bytes in last grew
-    qsizetype lookedAt = 0;    // that count, read or held by the driver
-    qint64 requestEndMs = 0;   // on clock: when the last Output has left the line
+    qint64 requestEndUs = 0;  // on clock: when the last Output has left the line
+    qint64 firstLookUs = 0;
     int replyTimeoutMs = kDefaultReplyTimeoutMs;
     QString openedDevice;
     OpenFailure openFailure;
-    bool silent = false;
+    QString writeFailure;
     bool batching = false;  // the awaited reply wakes the control by ReplyWakeCount
     bool replyAwaited = false;
-    bool noReplyDue = false;  // a comEventNoReply queued for the current wait
     bool overflowed = false;
     bool pumpScheduled = false;
     bool delivering = false;
@@ -381,6 +335,7 @@ bool SerialControl::setSettings(const QString& settings)
         return false;
     d->settings = settings;
     d->baud = *baud;
+    d->receiver.SetTiming(TimingAt(*baud));
     return true;
 }
 
@@ -392,6 +347,7 @@ bool SerialControl::setPortOpen(bool open)
         if (d->port->IsOpen()) {
             d->port->Close();
             d->Closed();
+            d->receiver.Drop();
         }
         return true;
     }
@@ -417,8 +373,9 @@ void SerialControl::setInputLen(int len) { d->inputLen = len; }
 int SerialControl::InBufferCount() const
 {
     // What waits beyond the receive buffer's room will be dropped, not received.
-    const qsizetype room = kReceiveBufferCap - d->rx.size();
-    return static_cast<int>(d->rx.size() + std::min<qint64>(d->port->BytesWaiting(), room));
+    const qsizetype gathered = d->receiver.Bytes().size();
+    const qsizetype room = kReceiveBufferCap - gathered;
+    return static_cast<int>(gathered + std::min<qint64>(d->port->BytesWaiting(), room));
 }
 
 void SerialControl::setInBufferCount(int count)
@@ -445,41 +402,55 @@ int SerialControl::RThreshold() const { return d->rThreshold; }
 void SerialControl::setRThreshold(int threshold)
 {
     d->rThreshold = std::max(threshold, 0);
-    // Bytes that already wait count as arrived for the new threshold.
+    // Bytes that already wait count as arrived for the new threshold: a look
+    // when the receiver may have something to say, none on an empty line.
     if (d->rThreshold > 0)
-        d->Enqueue(comEvReceive);
+        d->Schedule();
 }
 
 bool SerialControl::Output(const QByteArray& bytes)
 {
+    d->writeFailure.clear();
     if (!d->port->IsOpen())
         return false;
-    d->requestEndMs = d->clock.elapsed() + LineMs(int(bytes.size()), d->baud);
-    if (d->awaiting)
-        d->StartReplyTimeout();
-    return d->port->Write(bytes);
+    // The reply's time to begin counts from the end of its request on the line.
+    const qint64 now = d->NowUs();
+    d->requestEndUs = now + framing::LineUs(bytes.size(), d->baud);
+    if (d->receiver.Awaiting() && d->receiver.Bytes().isEmpty()) {
+        d->receiver.SetNoReplyAt(d->requestEndUs + 1000 * qint64(d->replyTimeoutMs));
+        d->Schedule();
+    }
+    if (d->port->Write(bytes))
+        return true;
+    d->writeFailure = d->port->WriteFailure();
+    return false;
 }
+
+QString SerialControl::LastWriteFailure() const { return d->writeFailure; }
 
 QByteArray SerialControl::Input()
 {
-    d->Pull();
-    QByteArray bytes = std::move(d->rx);
+    d->Pull(d->NowUs());
+    QByteArray bytes = d->receiver.Take();
     d->Discarded();
     return bytes;
 }
 
 void SerialControl::AwaitReply(framing::ReplyShape shape)
 {
-    d->awaiting = shape;
     d->replyAwaited = true;
-    d->noReplyDue = false;
-    d->StartReplyTimeout();
-    d->StartAwaiting();
+    // From the end of the last request, or from now when that has passed (a
+    // request not yet sent restarts it, see Output).
+    const qint64 from = std::max(d->requestEndUs, d->NowUs());
+    d->receiver.Await(shape, from + 1000 * qint64(d->replyTimeoutMs));
+    d->overflowed = false;
+    d->StartBatching();
+    d->Schedule();
 }
 
-int SerialControl::SilenceMs() const { return d->SilenceMs(); }
+int SerialControl::SilenceMs() const { return int(framing::CeilDiv(d->receiver.GetTiming().silenceUs, 1000)); }
 
-int SerialControl::FrameGapMs() const { return d->FrameGapMs(); }
+int SerialControl::FrameGapMs() const { return framing::FrameGapMs(d->baud); }
 
 int SerialControl::ReplyTimeoutMs() const { return d->replyTimeoutMs; }
 
@@ -492,6 +463,10 @@ void SerialControl::setReplyTimeoutMs(int ms)
 bool SerialControl::ReplyAwaited() const { return d->replyAwaited; }
 
 int SerialControl::CommEvent() const { return d->commEvent; }
+
+Receiver::Said SerialControl::Received() const { return d->received; }
+
+QString SerialControl::EventReason() const { return d->eventReason; }
 
 QString SerialControl::DeviceName() const { return PortDeviceName(d->commPort); }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "framing/reply_judgement.h"
+#include "serial/receiver.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -64,8 +65,10 @@ public:
     int RThreshold() const;
     void setRThreshold(int threshold);
 
-    // Writes the bytes in order; false when the port is closed or the write fails.
+    // Writes the bytes in order; false when the port is closed or the write
+    // fails, with the system's reason in LastWriteFailure.
     bool Output(const QByteArray& bytes);
+    QString LastWriteFailure() const;
     // Every byte waiting, first received first (InputLen 0).
     QByteArray Input();
 
@@ -73,8 +76,11 @@ public:
     // Until the receive event that follows, that event waits for the whole
     // reply of this shape (or a complete exception reply) rather than for
     // RThreshold bytes, or, when the reply stops short or is garbled, for the
-    // line to fall silent past a frame's end. Later bytes go by RThreshold again.
-    // Needs RThreshold above 0, like every receive event.
+    // line to fall silent past a frame's end (the Receiver decides, from each
+    // byte's arrival time). Bytes no reply is awaited for are gathered the
+    // same way, into a burst ended by the silence, and raise the receive
+    // event once RThreshold or more of them wait. Needs RThreshold above 0,
+    // like every receive event.
     void AwaitReply(framing::ReplyShape shape);
     // How long the line must be quiet before a partial reply is handed over;
     // FrameGapMs when as many bytes as the whole reply are in (a spoilt one).
@@ -93,6 +99,11 @@ public:
 
     // The kind of the event being delivered through OnComm.
     int CommEvent() const;
+    // For a receive event: the awaited reply whole, or cut by the silence, or
+    // a stray burst that no reply was awaited for.
+    Receiver::Said Received() const;
+    // For comEventDeviceLost and comEventIoError: the system's reason.
+    QString EventReason() const;
 
     // The system's name of the device that CommPort stands for.
     QString DeviceName() const;

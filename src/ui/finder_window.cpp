@@ -135,7 +135,8 @@ void FinderWindow::StartScan()
     if (!scan_->Start()) {
         ResumeMain(main_, *pause_);
         pause_.reset();
-        progress->setText(QStringLiteral("无法打开串口 COM%1").arg(scannedPort_));
+        // The device and the system's reason, in the words of the main window's status line.
+        progress->setText(WordsOf(FailedOpen(comm_)));
     }
     UpdateButtons();
 }

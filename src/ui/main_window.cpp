@@ -17,7 +17,7 @@
 #include <QPushButton>
 
 MainWindow::MainWindow(MessageBoxes& boxes, QWidget* parent)
-    : QWidget(parent), ui_(BuildLayout(*this)), context_{ui_, state_, comm_, timer_, boxes, traffic_}
+    : QWidget(parent), ui_(BuildLayout(*this)), context_{ui_, state_, comm_, timer_, boxes, traffic_, exchange_}
 {
     Wire();
     Load();
@@ -41,7 +41,10 @@ void MainWindow::Wire()
     OnEntryChosen(*ui_.Combo1, [&c](int) { PortSelection(c); });
     OnEntryChosen(*ui_.Combo2, [&c](int) { BaudChoice(c); });
     connect(&timer_, &PollTimer::Tick, this, [&c] { PollTick(c); });
-    connect(&comm_, &SerialControl::OnComm, this, [&c] { ReplyHandler(c); });
+    connect(&exchange_, &Exchange::Settled, this, [&c](const Settlement& s) { ShowSettlement(c, s); });
+    connect(&exchange_, &Exchange::Stray, this, [&c](const QByteArray& bytes) { ShowStray(c, bytes); });
+    connect(&exchange_, &Exchange::PortLost, this, [&c](const QString& reason) { ShowPortLost(c, reason); });
+    connect(&exchange_, &Exchange::LineError, this, [&c](const QString& reason) { ShowLineError(c, reason); });
 }
 
 void MainWindow::Load() { StartUp(context_); }

@@ -23,6 +23,7 @@ public:
     PollTimer& Timer2() { return timer_; }
     Context& context() { return context_; }
     Traffic& traffic() { return traffic_; }
+    Exchange& exchange() { return exchange_; }
 
 protected:
     // Closing the window ends the program, whatever other window is open.
@@ -35,6 +36,7 @@ private:
     Controls ui_;
     SharedState state_;
     SerialControl comm_;
+    Exchange exchange_{comm_};
     PollTimer timer_;
     Traffic traffic_;
     Context context_;

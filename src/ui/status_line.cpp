@@ -47,10 +47,13 @@ QString StatusLineHelp()
     return QStringLiteral("\nThe window's status line, under its controls, names the verdict of the latest\n"
                           "reply or port event, then its time (hh:mm:ss):\n"
                           "  应答正常, CRC校验错误, 异常应答 NN name, 应答不完整 (收到 n 字节，应为 m 字节),\n"
-                          "  非本机应答 (地址 a), 功能码不符, 字节数不符, 杂散数据, 无请求时收到数据,\n"
-                          "  无应答 (t ms 内未收到数据), 无法打开 COMn (device: reason),\n"
-                          "  串口已断开 COMn (device), 串口未打开, 串口未就绪, 串口已打开, 串口已关闭.\n"
-                          "Every line but 应答正常, 串口已打开 and 串口已关闭 also goes to stderr.\n"
+                          "  非本机应答 (地址 a), 功能码不符, 字节数不符, 杂散数据,\n"
+                          "  无请求时收到数据 (n 字节), 无应答 (t ms 内未收到数据),\n"
+                          "  无法打开 COMn (device: reason), 串口已断开 COMn (device: reason),\n"
+                          "  发送出错 COMn (device: reason), 串口出错 COMn (device: reason),\n"
+                          "  串口未打开, 串口未就绪, 串口已打开, 串口已关闭.\n"
+                          "Every line but 应答正常, 串口已打开 and 串口已关闭 also goes to stderr;\n"
+                          "无请求时收到数据 at most once a second, the next line counting those left out.\n"
                           "Exception names:\n  ")
            + lines.join(QStringLiteral(",\n  ")) + QStringLiteral("\n");
 }

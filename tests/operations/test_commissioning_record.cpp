@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -603,7 +604,8 @@ private Q_SLOTS:
     }
 
     // co2sim answers a read a second time (the tool's read sent again past the
-    // window): the window judges the second reply as well, the record keeps the first.
+    // window): no request awaits the second reply, so nothing judges it and
+    // the record keeps the first alone.
     void windowSecondReplyWritesNoRow()
     {
         WindowFixture f;
@@ -616,10 +618,11 @@ private Q_SLOTS:
         f.click(Prepare(f.ui(), Command::Read));
         QTRY_COMPARE(judged.size(), 1);
         f.comm().Output(Hex("01 03 00 00 00 08 44 0C"));
-        QTRY_COMPARE(judged.size(), 2);
+        QTRY_VERIFY(f.ui().lblStatus->text().startsWith(S("无请求时收到数据 (21 字节)")));
+        QCOMPARE(judged.size(), 1);
         record.reset();
         const RecordCsv csv = ReadRecordCsv(path);
-        QCOMPARE(csv.rows.size(), 2);
+        QCOMPARE(csv.rows.size(), 2);  // the header, then the one request
         QCOMPARE(csv.rows[1].value(kOutcomeColumn), S("ok"));
         QCOMPARE(Values(csv.rows[1]), kSoundValues);
     }

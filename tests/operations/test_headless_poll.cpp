@@ -207,6 +207,49 @@ private Q_SLOTS:
         QCOMPARE(SummaryFigures(run.lines.last()), FiguresOf(rows));
     }
 
+    // Bytes no request awaits, as the window takes them: a reply after its
+    // timeout, noise on the idle line after a sound reply. Never a row or a
+    // line on out; one line on err for a burst.
+    void strayBurstsAreNoRows_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("stray");
+        QTest::newRow("late reply after the timeout")
+            << QStringList{S("--turnaround"), S("150")} << 300 << 100 << S("no-reply") << S("无请求时收到数据 (21 字节)");
+        // The noise a second after the sim starts, between the requests at
+        // 800 and 1200 ms (noise still arriving when a request goes out is
+        // discarded with the rest of the waiting input).
+        QTest::newRow("noise after a sound reply")
+            << QStringList{S("--stray"), S("A55A"), S("--stray-interval"), S("1000")} << 400 << 500 << S("ok")
+            << S("无请求时收到数据 (2 字节)");
+    }
+    void strayBurstsAreNoRows()
+    {
+        QFETCH(QStringList, simOptions);
+        QFETCH(int, intervalMs);
+        QFETCH(int, timeoutMs);
+        QFETCH(QString, outcome);
+        QFETCH(QString, stray);
+        SimProcess sim(simOptions);
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
+        qputenv("CO2TOOL_COM1", sim.devicePath().toLocal8Bit());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(S("record.csv"));
+        const int count = 4;
+        const Run run = RunInProcess({intervalMs, count, 1, 1, path, timeoutMs});
+        qunsetenv("CO2TOOL_COM1");
+        const QList<QStringList> rows = ReadRecordCsv(path).rows.mid(1);
+        QCOMPARE(Counted(rows), (Outcomes{{outcome, count}}));
+        ComparePrintedToRows(run.lines.mid(0, count), rows);
+        const QStringList errLines = run.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!errLines.isEmpty(), "no stray burst told");
+        for (const QString& line : errLines)
+            QVERIFY2(line.startsWith(S("co2tool: ") + stray), qPrintable(run.err));
+    }
+
     // At 50 ms, every third reply cut after 10 bytes and late enough that the
     // next tick comes before its silence has ended: the tick judges what has
     // come, so the record holds it as cut-short with its bytes.

@@ -262,9 +262,10 @@ private Q_SLOTS:
         QCOMPARE(fronts, QStringList(fronts.size(), S("imgNotConnected")));
     }
 
-    // A reply judged, then the same reply again before the next request: it is
-    // judged against the same request and, being sound, decoded again.
-    void secondSoundReplyIsDecodedAgain()
+    // A reply judged, then the same reply again before the next request: no
+    // request awaits it, so it is a stray burst, shown as such and never
+    // counted or decoded as a success.
+    void secondReplyIsAStrayBurst()
     {
         WindowFixture f;
         const Controls& ui = f.ui();
@@ -277,10 +278,12 @@ private Q_SLOTS:
         // The sim answers a request it did not see as such: the tool's read
         // sent once more by hand, past the window.
         f.comm().Output(QByteArray::fromHex("010300000008440C"));
-        QVERIFY(f.replyShown(1));
-        QCOMPARE(ui.txtValue[0]->text(), S("400"));
-        QCOMPARE(ui.lblErrCounter->text(), S("2"));
-        QCOMPARE(f.frontImage(), S("imgConnected"));
+        QTRY_VERIFY2(ui.lblStatus->text().startsWith(S("无请求时收到数据 (21 字节)  ")),
+                     qPrintable(ui.lblStatus->text()));
+        QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
+        QCOMPARE(ui.txtValue[0]->text(), S("old"));
+        QCOMPARE(ui.lblErrCounter->text(), S("1"));
+        QCOMPARE(f.frontImage(), S("imgNotConnected"));
     }
 
     // A reply whose first bytes already reach the threshold of a write (6 of
@@ -297,25 +300,47 @@ private Q_SLOTS:
         QCOMPARE(ui.lblErrCounter->text(), S("1"));
     }
 
-    // A reply that came too late for its request still waits on the line when
-    // the next request goes out; it is thrown away first, so that the next
-    // reply is judged alone.
-    void lateReplyIsDiscardedBeforeTheNextRequest()
+    // A reply that came too late for its request is a stray burst of its
+    // own; the next request's reply is judged alone.
+    void lateReplyIsStrayAndTheNextJudgedAlone()
     {
         WindowFixture f;
         const Controls& ui = f.ui();
         f.click(ui.comDoOnce);
         QVERIFY(f.replyShown());
-        // An address read past the window: its 7 bytes stay below the read's
-        // threshold of 21 and wait.
+        // An address read past the window: its 7 bytes come when no request awaits them.
         f.comm().Output(Bytes(framing::AddressReadFrame()));
-        QTRY_COMPARE(f.comm().InBufferCount(), 7);
-        QTRY_COMPARE(f.sim().sent().size(), 2);
+        QTRY_VERIFY2(ui.lblStatus->text().startsWith(S("无请求时收到数据 (7 字节)  ")),
+                     qPrintable(ui.lblStatus->text()));
+        QCOMPARE(f.sim().sent().size(), 2);
+        QCOMPARE(ui.lblErrCounter->text(), S("1"));
         ui.txtValue[0]->setText(S("old"));
         f.click(ui.comDoOnce);
         QVERIFY(f.replyShown(2));
         QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
         QCOMPARE(ui.txtValue[0]->text(), S("400"));
+        QCOMPARE(ui.lblErrCounter->text(), S("2"));
+        QCOMPARE(f.frontImage(), S("imgConnected"));
+    }
+
+    // Bytes that came but were not yet taken from the driver when the next
+    // request goes out are discarded with it, not taken for its reply.
+    void staleBytesInTheDriverAreDiscarded()
+    {
+        WindowFixture f;
+        const Controls& ui = f.ui();
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown());
+        // An address read past the window, its 7-byte answer left in the
+        // driver: the event loop does not run meanwhile.
+        f.comm().Output(Bytes(framing::AddressReadFrame()));
+        const QDeadlineTimer deadline(WindowFixture::patience(3000));
+        while (f.sim().sent().size() < 2 && !deadline.hasExpired())
+            QThread::msleep(5);
+        QThread::msleep(20);
+        f.click(ui.comDoOnce);
+        QVERIFY(f.replyShown(2));
+        QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
         QCOMPARE(ui.lblErrCounter->text(), S("2"));
         QCOMPARE(f.frontImage(), S("imgConnected"));
     }
@@ -329,12 +354,12 @@ private Q_SLOTS:
         WindowFixture f({S("--split"), S("21:100"), S("--trailing"), S("21")});
         const Controls& ui = f.ui();
         // The window's handler, held until the sim has sent everything.
-        QObject::disconnect(&f.comm(), &SerialControl::OnComm, &f.window(), nullptr);
+        QObject::disconnect(&f.comm(), &SerialControl::OnComm, &f.window().exchange(), nullptr);
         connect(&f.comm(), &SerialControl::OnComm, this, [&] {
             const QDeadlineTimer deadline(WindowFixture::patience(5000));
             while (f.sim().sent().isEmpty() && !deadline.hasExpired())
                 QThread::msleep(2);
-            ReplyHandler(f.context());
+            f.window().exchange().OnComm();
         });
         f.click(ui.comDoOnce);
         QVERIFY(f.replyShown());
@@ -365,7 +390,7 @@ private Q_SLOTS:
 
     // The control's other events are no replies: the device lost after a
     // reply leaves the reply box and the count as they were, but the link
-    // shows down and the status line names the device lost.
+    // shows down and the status line names the device lost and why.
     void lostDeviceIsNoReply()
     {
         WindowFixture f;
@@ -378,7 +403,8 @@ private Q_SLOTS:
         QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
         QCOMPARE(ui.lblErrCounter->text(), S("1"));
         QCOMPARE(f.frontImage(), S("imgNotConnected"));
-        QVERIFY2(ui.lblStatus->text().startsWith(S("串口已断开 COM1 (%1)").arg(f.sim().devicePath())),
+        // The device and the system's reason.
+        QVERIFY2(ui.lblStatus->text().startsWith(S("串口已断开 COM1 (%1: ").arg(f.sim().devicePath())),
                  qPrintable(ui.lblStatus->text()));
     }
 

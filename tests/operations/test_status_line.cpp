@@ -149,10 +149,16 @@ private Q_SLOTS:
         QVERIFY(ui.txtState->toPlainText().isEmpty());
         QVERIFY(f.boxes().boxes.isEmpty());
 
-        // The sim wakes and answers late: the reply is shown and judged on its own.
+        // The sim wakes and answers late: no request awaits the reply any
+        // more, so it is shown as a stray burst and judged against nothing.
         f.sim().resume();
-        QTRY_COMPARE(judged.size(), 2);
+        QTRY_VERIFY2(SaysAtATime(ui.lblStatus->text(), S("无请求时收到数据 (21 字节)")),
+                     qPrintable(ui.lblStatus->text()));
         QCOMPARE(ui.txtState->toPlainText(), framing::ReplyText(kDefaultReply));
+        QCOMPARE(f.frontImage(), S("imgNotConnected"));
+        QCOMPARE(ui.lblErrCounter->text(), S("0"));
+        QTest::qWait(100);
+        QCOMPARE(judged.size(), 1);
     }
 
     // Polling at 50 ms: what has come of a reply is judged before the next

@@ -13,6 +13,13 @@ namespace {
 
 Judgement Of(Verdict verdict) { return Judgement{verdict}; }
 
+Judgement Stray(int bytes)
+{
+    Judgement j{Verdict::Stray};
+    j.received = bytes;
+    return j;
+}
+
 Judgement Exception(int code)
 {
     Judgement j{Verdict::Exception};
@@ -79,7 +86,8 @@ private Q_SLOTS:
         row("other function", Of(Verdict::OtherFunction), "功能码不符", true);
         row("wrong count", Of(Verdict::WrongCount), "字节数不符", true);
         row("noise", Of(Verdict::Noise), "杂散数据", true);
-        row("stray", Of(Verdict::Stray), "无请求时收到数据", true);
+        row("stray", Stray(3), "无请求时收到数据 (3 字节)", true);
+        row("stray of one byte", Stray(1), "无请求时收到数据 (1 字节)", true);
         row("no reply in the timeout", framing::NoReplyAfter(500), "无应答 (500 ms 内未收到数据)", true);
         row("no reply by the next tick", framing::NoReplyAfter(50), "无应答 (50 ms 内未收到数据)", true);
         row("no reply, wait unknown", Of(Verdict::NoReply), "无应答", true);
@@ -89,6 +97,12 @@ private Q_SLOTS:
             "无法打开 COM3 (/dev/ttyS2: No such file or directory)", true);
         row("open failed, no reason", Port(K::OpenFailed, 25, "/dev/ttyS24"), "无法打开 COM25 (/dev/ttyS24)", true);
         row("lost", Port(K::Lost, 1, "/dev/ttyUSB0"), "串口已断开 COM1 (/dev/ttyUSB0)", true);
+        row("lost, with the reason", Port(K::Lost, 1, "/dev/ttyUSB0", "Input/output error"),
+            "串口已断开 COM1 (/dev/ttyUSB0: Input/output error)", true);
+        row("write failed", Port(K::WriteFailed, 2, "/dev/ttyUSB1", "Input/output error"),
+            "发送出错 COM2 (/dev/ttyUSB1: Input/output error)", true);
+        row("line error", Port(K::LineError, 3, "/dev/ttyS2", "Framing error"),
+            "串口出错 COM3 (/dev/ttyS2: Framing error)", true);
         row("not open", Port(K::NotOpen, 4, "/dev/ttyS3"), "串口未打开 COM4，未发送", true);
         row("not ready", Port(K::NotReady, 1, "/dev/ttyS0"), "串口未就绪 COM1，循环不发送：请打开串口或重新选择端口",
             true);

@@ -165,10 +165,12 @@ private Q_SLOTS:
                                   "功能码不符",
                                   "字节数不符",
                                   "杂散数据",
-                                  "无请求时收到数据",
+                                  "无请求时收到数据 (n 字节)",
                                   "无应答",
                                   "无法打开 COMn (device: reason)",
-                                  "串口已断开 COMn (device)",
+                                  "串口已断开 COMn (device: reason)",
+                                  "发送出错 COMn (device: reason)",
+                                  "串口出错 COMn (device: reason)",
                                   "01 非法功能",
                                   "02 非法数据地址",
                                   "03 非法数据值",
@@ -358,15 +360,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("timeout");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("default 500 ms") << QStringList() << 0 << QStringLiteral("ok");
+        QTest::addColumn<bool>("late");
+        QTest::newRow("default 500 ms") << QStringList() << 0 << QStringLiteral("ok") << false;
         QTest::newRow("100 ms") << QStringList{QStringLiteral("--timeout"), QStringLiteral("100")} << 1
-                                << QStringLiteral("no-reply");
+                                << QStringLiteral("no-reply") << true;
     }
     void pollTimeout()
     {
         QFETCH(QStringList, timeout);
         QFETCH(int, exitCode);
         QFETCH(QString, outcome);
+        QFETCH(bool, late);
         SimProcess sim({QStringLiteral("--turnaround"), QStringLiteral("300")});
         QVERIFY2(sim.isRunning(), qPrintable(sim.errorText()));
         QTemporaryDir dir;
@@ -377,7 +381,15 @@ private Q_SLOTS:
                                     + timeout,
                                 NoDisplay(config_.path()));
         QCOMPARE(run.exitCode, exitCode);
-        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        // A reply after its timeout is a stray burst, told on stderr, never a row.
+        const QStringList errLines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (late) {
+            QVERIFY2(!errLines.isEmpty(), qPrintable(run.err));
+            for (const QString& line : errLines)
+                QVERIFY2(line.startsWith(QStringLiteral("co2tool: 无请求时收到数据 (21 字节)")), qPrintable(run.err));
+        } else {
+            QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        }
         QFile file(record);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(f.window().isEnabled());
     }
 
-    // A port that does not open: said in the window, the main window as it was.
+    // A port that does not open: said in the window with its reason, the main window as it was.
     void portThatDoesNotOpen()
     {
         WindowFixture f;
@@ -159,7 +159,11 @@ private Q_SLOTS:
         finder->port->setCurrentIndex(23);  // COM24: no such device here
         f.click(finder->start);
         QVERIFY(!finder->Scanning());
-        QCOMPARE(finder->progress->text(), QStringLiteral("无法打开串口 COM24"));
+        // Why, as the main window's status line says it: the device and the system's reason.
+        QVERIFY2(finder->progress->text().startsWith(QStringLiteral("无法打开 COM24 (")),
+                 qPrintable(finder->progress->text()));
+        QVERIFY2(finder->progress->text().endsWith(QStringLiteral(": No such file or directory)")),
+                 qPrintable(finder->progress->text()));
         QVERIFY(f.window().isEnabled());
         QVERIFY(f.comm().PortOpen());
     }

@@ -1,5 +1,6 @@
 // co2sim: a simulated CO2 sensor on a pseudo-terminal.
 #include "bus.h"
+#include "framing/line_timing.h"
 #include "drift.h"
 #include "frame_detector.h"
 #include "frame_log.h"
@@ -50,12 +51,13 @@ sigset_t InstallSignals()
     return old;
 }
 
-// 8N1: ten bits a character.
-Clock::duration CharTime(int baud) { return std::chrono::microseconds(10'000'000 / baud); }
+// A character's time on the line, and the silence that ends a frame, as the tool times them.
+Clock::duration CharTime(int baud) { return std::chrono::microseconds(framing::LineUs(1, baud)); }
+Clock::duration FrameGap(int baud) { return std::chrono::microseconds(framing::FrameGapUs(baud)); }
 
 class Simulator {
 public:
-    explicit Simulator(const Options& o) : o_(o), detector_(CharTime(o.baud) * 7 / 2), log_(o.log), rng_(o.seed)
+    explicit Simulator(const Options& o) : o_(o), detector_(FrameGap(o.baud)), log_(o.log), rng_(o.seed)
     {
         // Each sensor of a bus drifts on its own.
         for (std::size_t i = 0; i < o.addresses.size(); ++i) {

@@ -1,12 +1,14 @@
 #include "uart_mismatch.h"
 
+#include "framing/line_timing.h"
+
 #include <cstdint>
 
 namespace co2sim {
 
 namespace {
 
-constexpr int kBitsPerCharacter = 10;
+using framing::kBitsPerCharacter;
 
 // The line's level during bit `index` of the sent stream; high before and after.
 bool Level(const Bytes& sent, long long index)
