@@ -29,6 +29,7 @@ enum class Action {
     CloseHalfIn,      // one read, the port closed with part of its reply in
     FailedWrite,      // the sim gone before the read is written
     Superseded,       // a read, and the next before its reply
+    PortLost,         // the sim gone while a read waits
 };
 
 struct Outcome {
@@ -74,6 +75,9 @@ private Q_SLOTS:
             << S("串口已关闭 COM1") << S("imgNotConnected") << S("0");
         QTest::newRow("a failed write") << QStringList{} << 500 << Action::FailedWrite << QStringList{S("no-reply")}
                                         << S("串口已断开 COM1") << S("imgNotConnected") << S("0");
+        QTest::newRow("the port lost with a request waiting")
+            << QStringList{S("--turnaround"), S("3000")} << 5000 << Action::PortLost << QStringList{S("no-reply")}
+            << S("串口已断开 COM1") << S("imgNotConnected") << S("0");
         QTest::newRow("a superseded request")
             << QStringList{S("--turnaround"), S("300")} << 1000 << Action::Superseded
             << QStringList{S("no-reply"), S("ok")} << S("应答正常") << S("imgConnected") << S("1");
@@ -143,6 +147,13 @@ private Q_SLOTS:
             QCOMPARE(judged.size(), 1);
             QVERIFY2(says(S("发送出错 COM1 (%1: ").arg(f.sim().devicePath())), qPrintable(ui.lblStatus->text()));
             QTRY_VERIFY(!f.comm().PortOpen());
+            break;
+        case Action::PortLost:
+            f.click(ui.comDoOnce);
+            QVERIFY(f.requestArrived());
+            f.sim().kill();
+            QTRY_COMPARE(judged.size(), 1);
+            QVERIFY2(says(S("串口已断开 COM1 (%1: ").arg(f.sim().devicePath())), qPrintable(ui.lblStatus->text()));
             break;
         case Action::Superseded:
             f.click(ui.comDoOnce);
