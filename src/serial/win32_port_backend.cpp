@@ -160,8 +160,14 @@ public:
         if (!IsOpen())
             return false;
         out_.append(bytes);
-        return write_->pending || StartWrite() == ERROR_SUCCESS;
+        if (write_->pending)
+            return true;
+        const DWORD error = StartWrite();
+        writeFailure_ = error == ERROR_SUCCESS ? QString() : ErrorText(error);
+        return error == ERROR_SUCCESS;
     }
+
+    QString WriteFailure() const override { return writeFailure_; }
 
     qint64 BytesToWrite() const override
     {
@@ -461,6 +467,7 @@ private:
     DCB savedDcb_{};
     COMMTIMEOUTS savedTimeouts_{};
     qint32 baud_ = 9600;
+    QString writeFailure_;  // the last Write's, when it could not start
     int wakeCount_ = 1;
     DWORD armedLength_ = 0;  // the pending read's length
     std::unique_ptr<Operation> read_;

@@ -50,7 +50,11 @@ const QList<OptionRow>& OptionRows()
 #endif
         {{"log"},
          "FILE",
+#ifdef Q_OS_WIN
+         "Record the readings in FILE (CSV): a regular file, or a device such as NUL. One co2tool at a time "
+#else
          "Record the readings in FILE (CSV): a regular file, or a device such as /dev/null. One co2tool at a time "
+#endif
          "a file: another one is refused it."},
         {{"poll"},
          "MS",
