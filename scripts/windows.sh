@@ -27,7 +27,8 @@ echo "Windows build: a first run installs packages and cross-builds qtbase: abou
 echo "with 8 jobs. With qtbase cached it takes under a minute, half of it the Wine test."
 
 # --- Packages -------------------------------------------------------------
-packages=(mingw-w64 wine64 dpkg-dev ninja-build cmake qt6-base-dev qt6-base-dev-tools
+# git names the commit in the zip's SOURCE.txt.
+packages=(mingw-w64 wine64 dpkg-dev ninja-build cmake git qt6-base-dev qt6-base-dev-tools
           qt6-translations-l10n zip unzip xvfb xauth xdotool x11-apps imagemagick
           libqcustomplot2.1-qt6)  # the version of QCustomPlot's source package
 missing=()

@@ -33,6 +33,10 @@ trend_caption="CO2趋势"
 
 started=$SECONDS
 step() { printf '[wine %4ds] %s\n' $((SECONDS - started)) "$*"; }
+# The windows are found by their Chinese captions: xdotool (through Xlib)
+# reads a title in the locale's encoding, so without a UTF-8 locale (a
+# minimal system, a cron job) no caption would match.
+export LC_ALL=C.UTF-8
 passes=0
 failures=0
 check() {  # check <what> <command...>
