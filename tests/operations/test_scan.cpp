@@ -188,7 +188,9 @@ private Q_SLOTS:
     // delay a few).
     void silenceAfterATimeout()
     {
-        constexpr int kTimeoutMs = 10;
+        // Long enough that a wait of the timeout again stands out from a loaded
+        // machine's lag, short enough for a sweep of 250 requests.
+        constexpr int kTimeoutMs = 30;
         ScanRun run({"--no-reply-every", "1"}, {9600}, kTimeoutMs);
         QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
         QElapsedTimer clock;
@@ -203,11 +205,15 @@ private Q_SLOTS:
         std::sort(gaps.begin(), gaps.end());
         const double characterMs = 10 * 1000.0 / 9600;
         const double least = 8 * characterMs + kTimeoutMs + 3.5 * characterMs;
-        qInfo("between requests: least %.2f ms, median %.2f ms; %.2f ms at the least", gaps.front(),
-              gaps[gaps.size() / 2], least);
-        // 1 ms for the timers' whole milliseconds.
-        QVERIFY2(gaps.front() >= least - 1, qPrintable(QString::number(gaps.front())));
-        QVERIFY2(gaps[gaps.size() / 2] < least + 10, qPrintable(QString::number(gaps[gaps.size() / 2])));
+        qInfo("between requests: least %.2f ms, tenth %.2f ms, median %.2f ms; %.2f ms at the least", gaps.front(),
+              gaps[gaps.size() / 10], gaps[gaps.size() / 2], least);
+        // 1 ms for the timers' whole milliseconds. The tenth shortest, not the
+        // shortest: a request announced late (the tool descheduled between its
+        // write and Stepped) makes the gap after it look short by that lag.
+        const double tenth = gaps[gaps.size() / 10];
+        QVERIFY2(tenth >= least - 1, qPrintable(QString::number(tenth)));
+        // A second wait of the timeout would add 30 ms; the lag of a busy machine (sanitizers, other builds) stays below 20.
+        QVERIFY2(gaps[gaps.size() / 2] < least + 20, qPrintable(QString::number(gaps[gaps.size() / 2])));
     }
 
     // Nothing that is not a sound or exception reply from the device asked
