@@ -132,6 +132,17 @@ stop_sim() {
 # Wine sees this machine's files on drive Z:.
 winepath_of() { echo "Z:${1//\//\\}"; }
 
+# The first window whose caption matches the pattern, waiting up to N tenths
+# of a second for it; nothing when none came.
+wait_window() {  # wait_window <N> <pattern>
+  local found=""
+  for _ in $(seq "$1"); do
+    found=$(xdotool search --name "$2" 2>/dev/null | head -n 1 || true)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
+}
 rows() {  # rows <record> <outcome>: the number of rows with that outcome
   awk -F, -v want="$2" 'NR > 1 && $6 == want' "$1" | wc -l
 }
@@ -292,11 +303,7 @@ window_closes_quickly() {
   "$wine" co2tool.exe >"$work/close.out" 2>&1 &
   local close_pid=$! close_window="" started_ms ended_ms gone=no
   pids+=("$close_pid")
-  for _ in $(seq 300); do
-    close_window=$(xdotool search --name "^${caption}\$" 2>/dev/null | head -n 1 || true)
-    [ -n "$close_window" ] && break
-    sleep 0.1
-  done
+  close_window=$(wait_window 300 "^${caption}\$")
   check "a window to close" test -n "$close_window"
   if [ -n "$close_window" ]; then
     sleep 2  # the first paint, the port opened
@@ -321,11 +328,7 @@ window_program_box() {
   "$wine" co2tool.exe --version >"$work/exe-version.out" 2>&1 &
   local exe_pid=$! box="" status=0
   pids+=("$exe_pid")
-  for _ in $(seq 100); do
-    box=$(xdotool search --name '^CO2传感器工具$' 2>/dev/null | head -n 1 || true)
-    [ -n "$box" ] && break
-    sleep 0.1
-  done
+  box=$(wait_window 100 '^CO2传感器工具$')
   check "co2tool.exe --version: a box titled CO2传感器工具" test -n "$box"
   if [ -n "$box" ]; then
     sleep 1
@@ -352,12 +355,7 @@ start_sim
 "$wine" co2tool.exe --log "$(winepath_of "$work/window.csv")" >"$work/window.out" 2>&1 &
 tool_pid=$!
 pids+=("$tool_pid")
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name "^${caption}\$" 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
+window=$(wait_window 300 "^${caption}\$")
 check "a window with the caption \"$caption\"" test -n "$window"
 if [ -n "$window" ]; then
   sleep 2  # the first paint
@@ -405,14 +403,8 @@ start_sim
 "$wine" co2tool.exe --trend --log "$(winepath_of "$work/trend.csv")" >"$work/trend.out" 2>&1 &
 tool_pid=$!
 pids+=("$tool_pid")
-trend=""
-window=""
-for _ in $(seq 300); do
-  trend=$(xdotool search --name "^${trend_caption}\$" 2>/dev/null | head -n 1 || true)
-  window=$(xdotool search --name "^${caption}\$" 2>/dev/null | head -n 1 || true)
-  [ -n "$trend" ] && [ -n "$window" ] && break
-  sleep 0.1
-done
+trend=$(wait_window 300 "^${trend_caption}\$")
+window=$(wait_window 300 "^${caption}\$")
 check "--trend: a window with the caption \"$trend_caption\"" test -n "$trend"
 if [ -n "$trend" ] && [ -n "$window" ]; then
   sleep 2  # the first paint

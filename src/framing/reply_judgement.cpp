@@ -108,6 +108,13 @@ Judgement NoReplyAfter(int waitedMs)
     return judgement;
 }
 
+Judgement StrayBurst(qsizetype bytes)
+{
+    Judgement judgement{Verdict::Stray};
+    judgement.received = static_cast<int>(bytes);
+    return judgement;
+}
+
 Judgement JudgeSoFar(RequestKind kind, const Frame& request, QByteArrayView reply, int waitedMs)
 {
     return reply.isEmpty() ? NoReplyAfter(waitedMs) : JudgeReply(kind, request, reply);

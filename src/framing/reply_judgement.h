@@ -59,6 +59,8 @@ struct Judgement {
 
 // Nothing came within waitedMs of the request.
 Judgement NoReplyAfter(int waitedMs);
+// A burst of `bytes` bytes that no request awaited.
+Judgement StrayBurst(qsizetype bytes);
 
 // A reply is sound when it has the length its request calls for, comes from the
 // device asked (any single device for a request to the configuration address

@@ -122,9 +122,7 @@ private:
     // Never a reply: said on stderr, at most one line a second.
     void OnStray(const QByteArray& bytes)
     {
-        framing::Judgement stray{framing::Verdict::Stray};
-        stray.received = static_cast<int>(bytes.size());
-        if (const auto line = strayLines_.Line(WordsOf(stray), sinceStart_.elapsed()))
+        if (const auto line = strayLines_.Line(WordsOf(framing::StrayBurst(bytes.size())), sinceStart_.elapsed()))
             err_.Write(kRunComplaint + *line);
     }
 

@@ -102,9 +102,7 @@ void ShowStray(Context& c, const QByteArray& bytes)
 {
     c.ui.txtState->setPlainText(framing::ReplyText(bytes));
     BringToFront(c.ui.imgNotConnected);
-    Judgement stray{Verdict::Stray};
-    stray.received = static_cast<int>(bytes.size());
-    ShowStatus(c, stray);
+    ShowStatus(c, framing::StrayBurst(bytes.size()));
 }
 
 void ShowPortLost(Context& c, const QString& reason)
