@@ -8,6 +8,7 @@
 #include "operations/port_commands.h"
 #include "operations/shut_down.h"
 #include "ui/chosen_entry.h"
+#include "ui/frame_presync.h"
 #include "ui/layout.h"
 #include "ui/startup.h"
 
@@ -48,6 +49,14 @@ void MainWindow::Wire()
 }
 
 void MainWindow::Load() { StartUp(context_); }
+
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::UpdateRequest)
+        presync_.FrameShown();
+    return handled;
+}
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {

@@ -4,6 +4,7 @@
 #include "operations/shared_state.h"
 #include "serial/serial_control.h"
 #include "operations/controls.h"
+#include "ui/frame_presync.h"
 
 #include <QWidget>
 
@@ -24,8 +25,11 @@ public:
     Context& context() { return context_; }
     Traffic& traffic() { return traffic_; }
     Exchange& exchange() { return exchange_; }
+    const FramePresync& presync() const { return presync_; }
 
 protected:
+    // After each frame, the next frame's wait for the X server is taken (see FramePresync).
+    bool event(QEvent* event) override;
     // Closing the window ends the program, whatever other window is open.
     void closeEvent(QCloseEvent* event) override;
 
@@ -40,4 +44,5 @@ private:
     PollTimer timer_;
     Traffic traffic_;
     Context context_;
+    FramePresync presync_{*this};
 };
