@@ -1,5 +1,6 @@
 #pragma once
 #include "operations/exchange.h"
+#include "operations/local_clock.h"
 #include "operations/message_boxes.h"
 #include "operations/poll_timer.h"
 #include "operations/shared_state.h"
@@ -33,6 +34,7 @@ struct Context {
 
     StrayLines strayLines{};  // stray bursts on standard error, at most one line a second
     QElapsedTimer sinceStart = Started();
+    LocalClock clock{};  // the time of day the status line shows
 
     // Message boxes open right now. A box spins its own event loop, so poll
     // ticks keep arriving while it waits for its OK: they are skipped meanwhile
@@ -48,4 +50,11 @@ struct Context {
 };
 
 // The link indicator shows the image most recently brought to the front.
-inline void BringToFront(QWidget* image) { image->raise(); }
+// One already in front is left as it is: while polling the lamp mostly stays
+// as it was, and a raise looks for the image among all of its siblings.
+inline void BringToFront(QWidget* image)
+{
+    const QObjectList& siblings = image->parentWidget()->children();
+    if (siblings.isEmpty() || siblings.last() != image)
+        image->raise();
+}

@@ -18,7 +18,7 @@ bool IsStray(const StatusEvent& event)
 
 void ShowStatus(Context& c, const StatusEvent& event)
 {
-    const StatusWords words = StatusWordsOf(event, QTime::currentTime());
+    const StatusWords words = StatusWordsOf(event, c.clock.Now());
     // While polling the words repeat; the label is touched only when they change.
     if (c.ui.lblStatus && c.ui.lblStatus->text() != words.text)
         c.ui.lblStatus->setText(words.text);

@@ -77,6 +77,19 @@ QString PortWords(const PortEvent& e)
     return {};
 }
 
+// "hh:mm:ss", written out: QTime::toString parses its format at every call,
+// and the status line is written at every reply.
+QString ClockText(QTime time)
+{
+    const int parts[] = {time.hour(), time.minute(), time.second()};
+    QString text(8, QLatin1Char(':'));
+    for (int i = 0; i < 3; ++i) {
+        text[3 * i] = QLatin1Char(char('0' + parts[i] / 10));
+        text[3 * i + 1] = QLatin1Char(char('0' + parts[i] % 10));
+    }
+    return text;
+}
+
 bool IsFault(const Judgement& j) { return j.verdict != Verdict::Sound; }
 
 bool IsFault(const PortEvent& e) { return e.kind != PortEvent::Kind::Opened && e.kind != PortEvent::Kind::Closed; }
@@ -104,7 +117,7 @@ QString WordsOf(const StatusEvent& event)
 StatusWords StatusWordsOf(const StatusEvent& event, QTime time)
 {
     const bool fault = std::visit([](const auto& e) { return IsFault(e); }, event);
-    return {WordsOf(event) + QStringLiteral("  ") + time.toString(QStringLiteral("hh:mm:ss")), fault};
+    return {WordsOf(event) + QStringLiteral("  ") + ClockText(time), fault};
 }
 
 PortEvent FailedOpen(const SerialControl& comm)
