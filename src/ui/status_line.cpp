@@ -3,6 +3,7 @@
 #include "operations/status_words.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QStatusBar>
 #include <QStringList>
 #include <QWidget>
@@ -23,6 +24,13 @@ QLabel* AddStatusLine(QWidget& frmMain)
     const int height = bar->sizeHint().height();
     bar->setGeometry(0, top, frmMain.width(), height);
     frmMain.resize(frmMain.width(), top + height);
+    // The bar keeps its size, and so does the label in it: a label of fixed
+    // size lays nothing out again when its text changes, as it does at
+    // every second the line tells (else the bar's layout would be redone
+    // before the frame that shows a reply).
+    bar->layout()->invalidate();
+    bar->layout()->activate();
+    label->setFixedSize(label->size());
     return label;
 }
 

@@ -149,6 +149,19 @@ Qt::Alignment HorizontalAlignment(const QWidget* w)
 
 const QColor kGrey(224, 224, 224);
 
+// Counts the layout requests the watched widgets get.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestLayout : public QObject {
@@ -273,6 +286,19 @@ void TestLayout::statusLine()
             QVERIFY2(w->geometry().bottom() < bar->geometry().top(), qPrintable(w->objectName()));
     }
     QCOMPARE(label->focusPolicy() & Qt::TabFocus, 0);
+
+    // Where the bar's layout puts it (2 px in, across the rest), and of that
+    // size for good: a new text, longer or shorter, lays nothing out again.
+    QCOMPARE(label->geometry(), QRect(2, 3, 605, label->height()));
+    QVERIFY(label->height() >= label->fontMetrics().height());
+    LayoutRequests relayouts;
+    bar->installEventFilter(&relayouts);
+    for (const char* text : {"应答正常  12:00:00", "串口已断开 COM1 (/dev/ttyUSB0: 设备不存在)  12:00:01", ""}) {
+        label->setText(QString::fromUtf8(text));
+        QCoreApplication::sendPostedEvents();
+    }
+    QCOMPARE(relayouts.count, 0);
+    QCOMPARE(label->geometry(), QRect(2, 3, 605, label->height()));
 }
 
 void TestLayout::lines()
