@@ -23,11 +23,10 @@ MainPause PauseMain(Context& c, const QString& device)
 void ResumeMain(Context& c, const MainPause& pause)
 {
     if (pause.portClosed && !c.MSComm1.PortOpen()) {
-        // As a port selection does: no message, but the link must not look good on a port that did not open.
-        if (c.MSComm1.setPortOpen(true))
+        // As a port selection does: no message, but the status line says how
+        // the open went, and the link must not look good on a port that did not open.
+        if (OpenPort(c))
             OpenOnComm(c.MSComm1);
-        else
-            BringToFront(c.ui.imgNotConnected);
     }
     c.ui.frmMain->setEnabled(true);
     c.Timer2.setEnabled(pause.polling);

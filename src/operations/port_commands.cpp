@@ -13,9 +13,8 @@ namespace {
 const QString kOpenCaption = QStringLiteral("打开串口");
 const QString kCloseCaption = QStringLiteral("关闭串口");
 
-// Opens the port and says how it went: the status line, and the port list's
-// tooltip, which keeps the reason of a failed open until an open succeeds.
-// A failed open shows the link down.
+}  // namespace
+
 bool OpenPort(Context& c)
 {
     SerialControl& comm = c.MSComm1;
@@ -30,8 +29,6 @@ bool OpenPort(Context& c)
     ShowStatus(c, failed);
     return false;
 }
-
-}  // namespace
 
 QString SettingsString(int rate) { return QString::number(rate) + QStringLiteral(",N,8,1"); }
 

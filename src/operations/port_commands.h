@@ -7,6 +7,11 @@ class SerialControl;
 // "<rate>,N,8,1": the settings every open uses.
 QString SettingsString(int rate);
 
+// Opens the port and says how it went: the status line, and the port list's
+// tooltip, which keeps the reason of a failed open until an open succeeds.
+// A failed open shows the link down.
+bool OpenPort(Context& c);
+
 // Arms receive events for anything that arrives after a port selection.
 void OpenOnComm(SerialControl& comm);
 

@@ -1,7 +1,8 @@
 // The finder window on the real main window, against co2sim: Ctrl+F opens
 // it, a scan pauses the main window and gives the port back afterwards, the
 // devices appear as they are found, a cancel ends the scan at once, a port
-// lost ends it with what it found, and 使用 hands the device (address, rate,
+// lost ends it with what it found (and the main window says its port is
+// gone), and 使用 hands the device (address, rate,
 // port) to the main window, which reads it.
 #include "support/window_fixture.h"
 #include "ui/finder_link.h"
@@ -147,6 +148,13 @@ private Q_SLOTS:
         QCOMPARE(RowTexts(*finder->devices, 0), (QStringList{"3", "9600", "400", "应答正常"}));
         QVERIFY(finder->use->isEnabled());
         QVERIFY(f.window().isEnabled());
+        // The main window's port, gone with the device, is not reopened, and
+        // the main window says so with the reason, as a port choice would.
+        QVERIFY(!f.comm().PortOpen());
+        QVERIFY2(f.ui().lblStatus->text().startsWith(QStringLiteral("无法打开 COM1 (")),
+                 qPrintable(f.ui().lblStatus->text()));
+        QCOMPARE(f.ui().Combo1->toolTip(), f.ui().lblStatus->text().section(QStringLiteral("  "), 0, 0));
+        QCOMPARE(f.frontImage(), QStringLiteral("imgNotConnected"));
     }
 
     // A port that does not open: said in the window with its reason, the main window as it was.
