@@ -1,5 +1,6 @@
 #include "operations/scan.h"
 
+#include "framing/line_timing.h"
 #include "framing/register_decoding.h"
 #include "operations/commissioning_record.h"
 #include "operations/port_commands.h"
@@ -12,6 +13,7 @@ Scan::Scan(SerialControl& comm, int timeoutMs, QList<int> rates, CommissioningRe
     gap_.setTimerType(Qt::PreciseTimer);
     connect(&gap_, &QTimer::timeout, this, &Scan::Send);
     connect(&exchange_, &Exchange::Settled, this, &Scan::OnSettled);
+    connect(&exchange_, &Exchange::Stray, this, &Scan::OnStray);
     connect(&exchange_, &Exchange::PortLost, this, [this] {
         if (Running())
             Finish(End::PortFailed);
@@ -62,6 +64,20 @@ void Scan::Send()
 {
     if (!step_)
         return;
+    // Bytes on the line: an answer that began after the timeout, which a
+    // request sent now would spoil. The request waits for their end (see
+    // OnStray), once, and at most as long as a whole answer and the silence
+    // after it take, so that a line that never falls quiet cannot hold the
+    // scan for long.
+    if (!held_ && asked_ && comm_.InBufferCount() > 0) {
+        held_ = true;
+        const int answerMs = framing::LineMs(ReplyThreshold(asked_->request.kind, asked_->request.frame),
+                                             rates_[asked_->step.rate]);
+        gap_.start(answerMs + comm_.SilenceMs());
+        return;
+    }
+    held_ = false;
+    asked_.reset();
     ++sent_;
     if (!exchange_.Send(ScanRequest(*step_))) {
         if (Running())
@@ -81,21 +97,10 @@ void Scan::OnSettled(const Settlement& settlement)
             Finish(End::PortFailed);
         return;
     }
-    const QByteArray& reply = settlement.reply;
     const framing::Judgement& judgement = settlement.judgement;
     const ScanStep step = *step_;
-    const SentRequest& request = settlement.request;
-    const int baud = rates_[step.rate];
-    if (const auto finding = FindingOf(step, baud, reply, judgement); finding && ListFinding(found_, *finding)) {
-        if (record_) {
-            // The request on the line and the reply that came; a late answer
-            // is judged as the answer to its own read, so its CO2 is recorded.
-            const RecordRow row{settlement.sentAt.toLocalTime(), device_, request.kind, request.frame, reply, finding->judgement,
-                                framing::DecodeRegisters(reply, u"0")};
-            record_->Add(row, FoundOutcome(*finding));
-        }
-        Q_EMIT Listed(*finding);
-    }
+    const Asked asked{step, settlement.request, settlement.sentAt};
+    Consider(asked, settlement.reply, judgement);
     // A slot of Listed may have cancelled the scan.
     if (!Running())
         return;
@@ -116,13 +121,45 @@ void Scan::OnSettled(const Settlement& settlement)
     // The line stays quiet for 3.5 characters before the next frame, after a
     // timeout too: a late answer may be on its way, and on a half-duplex line
     // a request sent into it would spoil both.
+    asked_ = asked;
     gap_.start(comm_.FrameGapMs());
+}
+
+// Bytes that came after the request settled last, ended by the silence.
+void Scan::OnStray(const QByteArray& bytes)
+{
+    if (!Running() || !asked_)
+        return;
+    const SentRequest& request = asked_->request;
+    Consider(*asked_, bytes, framing::JudgeReply(request.kind, request.frame, bytes));
+    // The line is quiet again: the next request 3.5 characters from now.
+    if (Running() && held_)
+        gap_.start(comm_.FrameGapMs());
+}
+
+void Scan::Consider(const Asked& asked, const QByteArray& reply, const framing::Judgement& judgement)
+{
+    const int baud = rates_[asked.step.rate];
+    const auto finding = FindingOf(asked.step, baud, reply, judgement);
+    if (!finding || !ListFinding(found_, *finding))
+        return;
+    if (record_) {
+        // The request on the line and the reply that came; a late answer
+        // is judged as the answer to its own read, so its CO2 is recorded.
+        const SentRequest& request = asked.request;
+        const RecordRow row{asked.sentAt.toLocalTime(), device_, request.kind, request.frame, reply, finding->judgement,
+                            framing::DecodeRegisters(reply, u"0")};
+        record_->Add(row, FoundOutcome(*finding));
+    }
+    Q_EMIT Listed(*finding);
 }
 
 void Scan::Finish(End end)
 {
     gap_.stop();
     step_.reset();
+    asked_.reset();
+    held_ = false;
     end_ = end;
     exchange_.ClosePort();
     comm_.setReplyTimeoutMs(previousTimeoutMs_);

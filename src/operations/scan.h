@@ -18,7 +18,9 @@ class SerialControl;
 // rate, sends each step's request and judges what comes back as every reply
 // is judged, at the line's pace. The next request goes 3.5 characters after
 // the last one is settled, by its reply or its response timeout, so that
-// absent addresses cost no more than the timeout and that silence.
+// absent addresses cost no more than the timeout and that silence. Bytes that
+// come meanwhile (an answer begun after the timeout) hold the next request
+// until they end; they are judged as an answer to the request settled last.
 class Scan : public QObject {
     Q_OBJECT
 public:
@@ -60,8 +62,18 @@ Q_SIGNALS:
     void Finished(Scan::End end);
 
 private:
+    // What was asked last, while the quiet after it runs.
+    struct Asked {
+        ScanStep step;
+        SentRequest request;
+        QDateTime sentAt;
+    };
+
     void Send();
     void OnSettled(const Settlement& settlement);
+    void OnStray(const QByteArray& bytes);
+    // Lists the device that a reply to a step's request shows, if any.
+    void Consider(const Asked& asked, const QByteArray& reply, const framing::Judgement& judgement);
     bool OpenAt(int rate);
     void Finish(End end);
 
@@ -72,6 +84,8 @@ private:
     CommissioningRecord* record_;
     int previousTimeoutMs_ = 0;
     std::optional<ScanStep> step_;
+    std::optional<Asked> asked_;  // the request settled last, until the next goes
+    bool held_ = false;           // the next request has waited once for bytes on the line
     int sent_ = 0;
     QString device_;
     std::vector<ScanFinding> found_;

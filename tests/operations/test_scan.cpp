@@ -181,6 +181,21 @@ private Q_SLOTS:
         }
     }
 
+    // A sensor whose answer begins just after the timeout, in the 3.5
+    // characters of quiet before the next request: the next request waits
+    // until the answer has ended, and the answer lists its sensor. (The
+    // request's timeout ends 8.3 + 10 ms after its write, the quiet 4 ms
+    // later; the sim answers 20 ms after the write.)
+    void answerBeginningInTheQuiet()
+    {
+        ScanRun run({"--address", "7", "--answer-delay", "7:20"}, {9600}, 10);
+        QVERIFY2(run.sim.isRunning(), qPrintable(run.sim.errorText()));
+        QVERIFY(run.Run());
+        QCOMPARE(run.scan.Ended(), std::optional(Scan::End::Completed));
+        QCOMPARE(Lines(run.scan.Found()), QStringList{"7 9600 400 ok"});
+        QCOMPARE(Asked(run.sim), Sweep());
+    }
+
     // After a timeout as after a reply, the line stays quiet for 3.5
     // characters before the next request: on a silent line each request
     // goes its line time, the timeout and that silence after the last (timers
