@@ -82,6 +82,8 @@ if [ "$root" = / ]; then
   done < <(targets '$(FILENAME)')
   if [ "$missing" = 1 ]; then
     say "fetching the source indexes (apt-get update)"
-    apt-get update -qq -o DPkg::Lock::Timeout=600
+    # shellcheck source=apt.sh
+    . "$(dirname "${BASH_SOURCE[0]}")/apt.sh"
+    apt_get update -qq
   fi
 fi
