@@ -469,27 +469,24 @@ private Q_SLOTS:
     void windowTellsTheFirstLossOnce()
     {
         WindowFixture f;
-        QTemporaryDir dir;
-        const QString path = dir.filePath(S("record.csv"));
-        QString error;
-        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
-        QVERIFY2(record, qPrintable(error));
-        TellRecordLosses(*record, f.boxes(), f.window());
+        WindowRecord rec(f);
+        QVERIFY2(rec.record, qPrintable(rec.error));
+        TellRecordLosses(*rec.record, f.boxes(), f.window());
         QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
-        QSignalSpy lost(record.get(), &TrafficRecord::FirstLoss);
+        QSignalSpy lost(rec.record.get(), &TrafficRecord::FirstLoss);
         f.click(Prepare(f.ui(), Command::Read));
         QTRY_COMPARE(judged.size(), 1);
-        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::remove(rec.path));
         for (int n = 2; n <= 4; ++n) {
             f.click(Prepare(f.ui(), Command::Read));
             QTRY_COMPARE(judged.size(), n);
         }
         QCOMPARE(lost.size(), 1);
-        QCOMPARE(lost[0].value(0).toString(), path);
+        QCOMPARE(lost[0].value(0).toString(), rec.path);
         QCOMPARE(lost[0].value(1).toString(), S("the file has been removed"));
-        QCOMPARE(lost[0].value(2).toString(), S("cannot write to the record %1: the file has been removed").arg(path));
+        QCOMPARE(lost[0].value(2).toString(), S("cannot write to the record %1: the file has been removed").arg(rec.path));
         QTRY_COMPARE(f.boxes().boxes.size(), 1);
-        QCOMPARE(f.boxes().boxes[0].text, S("无法写入记录文件：%1\nthe file has been removed").arg(path));
+        QCOMPARE(f.boxes().boxes[0].text, S("无法写入记录文件：%1\nthe file has been removed").arg(rec.path));
         QCOMPARE(f.boxes().boxes[0].icon, MessageBoxes::Icon::Exclamation);
         QCOMPARE(f.sim().received().size(), 4);
         QTest::qWait(50);
@@ -501,19 +498,16 @@ private Q_SLOTS:
     void windowRowNamesTheOpenedDevice()
     {
         WindowFixture f;
-        QTemporaryDir dir;
-        const QString path = dir.filePath(S("record.csv"));
-        QString error;
-        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
-        QVERIFY2(record, qPrintable(error));
+        WindowRecord rec(f);
+        QVERIFY2(rec.record, qPrintable(rec.error));
         QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
         const QByteArray before = qgetenv("CO2TOOL_COM1");
         qputenv("CO2TOOL_COM1", "/dev/co2tool-elsewhere");
         f.click(Prepare(f.ui(), Command::Read));
         QTRY_COMPARE(judged.size(), 1);
         qputenv("CO2TOOL_COM1", before);
-        record.reset();
-        const RecordCsv csv = ReadRecordCsv(path);
+        rec.record.reset();
+        const RecordCsv csv = ReadRecordCsv(rec.path);
         QCOMPARE(csv.rows.size(), 2);
         QCOMPARE(csv.rows[1].value(kPortColumn), f.sim().devicePath());
         QCOMPARE(csv.rows[1].value(kOutcomeColumn), S("ok"));
@@ -550,11 +544,8 @@ private Q_SLOTS:
             {Command::Read, "read", "no-reply", nullptr},                    // 16
         };
         WindowFixture f({S("--bad-crc-every"), S("3"), S("--no-reply-every"), S("4"), S("--exception-every"), S("5")});
-        QTemporaryDir dir;
-        const QString path = dir.filePath(S("record.csv"));
-        QString error;
-        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
-        QVERIFY2(record, qPrintable(error));
+        WindowRecord rec(f);
+        QVERIFY2(rec.record, qPrintable(rec.error));
         QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
 
         const QDateTime start = QDateTime::currentDateTime().addMSecs(-1);
@@ -568,11 +559,11 @@ private Q_SLOTS:
             // A request left unanswered is judged too, at the end of its timeout.
             QTRY_COMPARE_WITH_TIMEOUT(judged.size(), n, 5000);
         }
-        QCOMPARE(ReadRecordCsv(path).rows.size(), int(std::size(steps)) + 1);  // the last one too, at its timeout
-        record.reset();
+        QCOMPARE(ReadRecordCsv(rec.path).rows.size(), int(std::size(steps)) + 1);  // the last one too, at its timeout
+        rec.record.reset();
         const QDateTime end = QDateTime::currentDateTime().addMSecs(1);
 
-        const RecordCsv csv = ReadRecordCsv(path);
+        const RecordCsv csv = ReadRecordCsv(rec.path);
         QVERIFY(csv.whole);
         QCOMPARE(csv.rows.value(0), kRecordColumns);
         const QList<QStringList> rows = csv.rows.mid(1);
@@ -609,19 +600,16 @@ private Q_SLOTS:
     void windowSecondReplyWritesNoRow()
     {
         WindowFixture f;
-        QTemporaryDir dir;
-        const QString path = dir.filePath(S("record.csv"));
-        QString error;
-        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
-        QVERIFY2(record, qPrintable(error));
+        WindowRecord rec(f);
+        QVERIFY2(rec.record, qPrintable(rec.error));
         QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
         f.click(Prepare(f.ui(), Command::Read));
         QTRY_COMPARE(judged.size(), 1);
         f.comm().Output(Hex("01 03 00 00 00 08 44 0C"));
         QTRY_VERIFY(f.ui().lblStatus->text().startsWith(S("无请求时收到数据 (21 字节)")));
         QCOMPARE(judged.size(), 1);
-        record.reset();
-        const RecordCsv csv = ReadRecordCsv(path);
+        rec.record.reset();
+        const RecordCsv csv = ReadRecordCsv(rec.path);
         QCOMPARE(csv.rows.size(), 2);  // the header, then the one request
         QCOMPARE(csv.rows[1].value(kOutcomeColumn), S("ok"));
         QCOMPARE(Values(csv.rows[1]), kSoundValues);

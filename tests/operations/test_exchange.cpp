@@ -96,11 +96,8 @@ private Q_SLOTS:
         WindowFixture f(sim);
         const Controls& ui = f.ui();
         f.comm().setReplyTimeoutMs(timeoutMs);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(S("record.csv"));
-        QString error;
-        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
-        QVERIFY2(record, qPrintable(error));
+        WindowRecord rec(f);
+        QVERIFY2(rec.record, qPrintable(rec.error));
         QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
         QSignalSpy strays(&f.window().exchange(), &Exchange::Stray);
         const auto says = [&](const QString& words) { return ui.lblStatus->text().startsWith(words); };
@@ -165,8 +162,8 @@ private Q_SLOTS:
             break;
         }
         QTest::qWait(2 * f.comm().SilenceMs());
-        record.reset();
-        QCOMPARE(Outcomes(path), verdicts);
+        rec.record.reset();
+        QCOMPARE(Outcomes(rec.path), verdicts);
         QStringList named;
         for (const QList<QVariant>& j : judged)
             named << framing::VerdictName(j[2].value<framing::Judgement>());
@@ -206,11 +203,8 @@ private Q_SLOTS:
         QFETCH(QStringList, sim);
         WindowFixture f(sim);
         const Controls& ui = f.ui();
-        QTemporaryDir dir;
-        const QString path = dir.filePath(S("record.csv"));
-        QString error;
-        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
-        QVERIFY2(record, qPrintable(error));
+        WindowRecord rec(f);
+        QVERIFY2(rec.record, qPrintable(rec.error));
         QSignalSpy judged(&f.window().traffic(), &Traffic::ReplyJudged);
         QSignalSpy sent(&f.window().traffic(), &Traffic::RequestSent);
 
@@ -219,14 +213,14 @@ private Q_SLOTS:
         QTest::qWait(1000);
         f.click(ui.cmdStopOnce);
         QTRY_VERIFY_WITH_TIMEOUT(!f.window().exchange().Pending(), 2000);
-        record.reset();
+        rec.record.reset();
 
         QStringList named;
         for (const QList<QVariant>& j : judged)
             named << framing::VerdictName(j[2].value<framing::Judgement>());
         QVERIFY2(sent.size() >= 10, qPrintable(QString::number(sent.size())));
         QCOMPARE(named.size(), sent.size());
-        QCOMPARE(Outcomes(path), named);
+        QCOMPARE(Outcomes(rec.path), named);
         const auto sound = named.count(S("ok"));
         QCOMPARE(ui.lblCounter->text(), QString::number(1 + sent.size()));
         QCOMPARE(ui.lblErrCounter->text(), sound > 0 ? QString::number(1 + sound) : S("0"));

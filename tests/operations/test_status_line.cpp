@@ -181,19 +181,16 @@ private Q_SLOTS:
         QFETCH(int, cutTo);
         WindowFixture f(simOptions);
         const Controls& ui = f.ui();
-        QTemporaryDir dir;
-        const QString path = dir.filePath(S("record.csv"));
-        QString error;
-        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
-        QVERIFY2(record, qPrintable(error));
+        WindowRecord rec(f);
+        QVERIFY2(rec.record, qPrintable(rec.error));
         ui.txtTimerSet->setText(S("50"));
         f.click(ui.cmdOneM);
-        QTRY_VERIFY_WITH_TIMEOUT(RecordRows(path).size() >= 30, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(RecordRows(rec.path).size() >= 30, 20000);
         f.click(ui.cmdStopOnce);
         QTest::qWait(600);  // the last request's reply or timeout
-        record.reset();
+        rec.record.reset();
 
-        const QList<QMap<QString, QString>> rows = RecordRows(path);
+        const QList<QMap<QString, QString>> rows = RecordRows(rec.path);
         int cut = 0;
         int unanswered = 0;
         for (const auto& row : rows) {

@@ -3,10 +3,12 @@
 #include "recorded_boxes.h"
 #include "sim_process.h"
 #include "try_wait.h"
+#include "operations/traffic_record.h"
 #include "ui/main_window.h"
 
 #include <QByteArray>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 
 class QPushButton;
@@ -60,4 +62,18 @@ private:
     std::unique_ptr<SimProcess> sim_;
     RecordedBoxes boxes_;
     std::unique_ptr<MainWindow> window_;
+};
+
+// The window's commissioning record, in a folder of the test's own.
+struct WindowRecord {
+    explicit WindowRecord(WindowFixture& f)
+        : path(dir.filePath(QStringLiteral("record.csv"))),
+          record(TrafficRecord::Open(path, f.window().traffic(), f.comm(), error))
+    {
+    }
+
+    QTemporaryDir dir;
+    QString error;  // why the record did not open
+    const QString path;
+    std::unique_ptr<TrafficRecord> record;
 };

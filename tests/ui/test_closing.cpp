@@ -19,11 +19,8 @@ private Q_SLOTS:
     void closingTheMainWindowEndsTheProgram()
     {
         WindowFixture f({QStringLiteral("--turnaround"), QStringLiteral("20")});
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("record.csv"));
-        QString error;
-        auto record = TrafficRecord::Open(path, f.window().traffic(), f.comm(), error);
-        QVERIFY2(record, qPrintable(error));
+        WindowRecord rec(f);
+        QVERIFY2(rec.record, qPrintable(rec.error));
         TrendLink trend(f.window().traffic(), f.window());
         trend.Show();
         QVERIFY(trend.Window() && trend.Window()->isVisible());
@@ -46,7 +43,7 @@ private Q_SLOTS:
         QVERIFY(!trend.Window()->isVisible());
         QCOMPARE(sent, 5);
         // Every request written has its row by now, before the record is closed.
-        QCOMPARE(ReadRecordCsv(path).rows.size() - 1, sent);
+        QCOMPARE(ReadRecordCsv(rec.path).rows.size() - 1, sent);
         // The sim takes in the five, and nothing after them.
         QTRY_COMPARE(f.sim().received().size(), 5);
         QTest::qWait(200);
