@@ -69,7 +69,7 @@ public:
         QObject::connect(&exchange_, &Exchange::Stray, &loop_, [this](const QByteArray& b) { OnStray(b); });
         QObject::connect(&exchange_, &Exchange::PortLost, &loop_, [this](const QString& r) { OnLost(r); });
         QObject::connect(&exchange_, &Exchange::LineError, &loop_, [this](const QString& r) {
-            Complain(PortEvent{PortEvent::Kind::LineError, options_.comPort, comm_.OpenedDevice(), r});
+            Complain(OpenedPortEvent(comm_, PortEvent::Kind::LineError, r));
         });
         QObject::connect(&stops_, &StopSignals::Raised, &loop_, [this](int) { OnStop(); });
         sinceStart_.start();
@@ -113,7 +113,7 @@ private:
     void OnSettled(const Settlement& s)
     {
         if (s.by == SettledBy::WriteFailed)
-            Complain(PortEvent{PortEvent::Kind::WriteFailed, options_.comPort, comm_.OpenedDevice(), s.reason});
+            Complain(OpenedPortEvent(comm_, PortEvent::Kind::WriteFailed, s.reason));
         Conclude(s.reply, s.judgement);
         if (Done())
             loop_.quit();
@@ -128,7 +128,7 @@ private:
 
     void OnLost(const QString& reason)
     {
-        Complain(PortEvent{PortEvent::Kind::Lost, options_.comPort, comm_.OpenedDevice(), reason});
+        Complain(OpenedPortEvent(comm_, PortEvent::Kind::Lost, reason));
         lost_ = true;
         loop_.quit();
     }

@@ -20,7 +20,7 @@ bool OpenPort(Context& c)
     SerialControl& comm = c.MSComm1;
     if (comm.setPortOpen(true)) {
         c.ui.Combo1->setToolTip({});
-        ShowStatus(c, PortEvent{PortEvent::Kind::Opened, comm.CommPort(), comm.OpenedDevice(), {}});
+        ShowStatus(c, OpenedPortEvent(comm, PortEvent::Kind::Opened));
         return true;
     }
     const PortEvent failed = FailedOpen(comm);
@@ -87,7 +87,7 @@ void PortButton(Context& c)
             c.exchange.ClosePort();
             failed = comm.PortOpen();
             if (!failed)
-                ShowStatus(c, PortEvent{PortEvent::Kind::Closed, comm.CommPort(), comm.OpenedDevice(), {}});
+                ShowStatus(c, OpenedPortEvent(comm, PortEvent::Kind::Closed));
         }
     }
     if (failed) {

@@ -94,7 +94,7 @@ void ShowSettlement(Context& c, const Settlement& s)
         return;
     }
     BringToFront(c.ui.imgNotConnected);
-    ShowStatus(c, PortEvent{PortEvent::Kind::WriteFailed, c.MSComm1.CommPort(), c.MSComm1.OpenedDevice(), s.reason});
+    ShowStatus(c, OpenedPortEvent(c.MSComm1, PortEvent::Kind::WriteFailed, s.reason));
     Q_EMIT c.traffic.ReplyJudged(s.request, s.reply, s.judgement, {});
 }
 
@@ -108,10 +108,10 @@ void ShowStray(Context& c, const QByteArray& bytes)
 void ShowPortLost(Context& c, const QString& reason)
 {
     BringToFront(c.ui.imgNotConnected);
-    ShowStatus(c, PortEvent{PortEvent::Kind::Lost, c.MSComm1.CommPort(), c.MSComm1.OpenedDevice(), reason});
+    ShowStatus(c, OpenedPortEvent(c.MSComm1, PortEvent::Kind::Lost, reason));
 }
 
 void ShowLineError(Context& c, const QString& reason)
 {
-    ShowStatus(c, PortEvent{PortEvent::Kind::LineError, c.MSComm1.CommPort(), c.MSComm1.OpenedDevice(), reason});
+    ShowStatus(c, OpenedPortEvent(c.MSComm1, PortEvent::Kind::LineError, reason));
 }

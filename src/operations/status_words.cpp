@@ -125,3 +125,8 @@ PortEvent FailedOpen(const SerialControl& comm)
     const SerialControl::OpenFailure failure = comm.LastOpenFailure();
     return PortEvent{PortEvent::Kind::OpenFailed, comm.CommPort(), failure.device, failure.reason};
 }
+
+PortEvent OpenedPortEvent(const SerialControl& comm, PortEvent::Kind kind, const QString& reason)
+{
+    return PortEvent{kind, comm.CommPort(), comm.OpenedDevice(), reason};
+}

@@ -43,5 +43,9 @@ QString WordsOf(const StatusEvent& event);
 // the window, --poll and the finder all say.
 PortEvent FailedOpen(const SerialControl& comm);
 
+// An event of the port comm has open (or last had open): its number, the
+// device it opened and, when there is one, the system's reason.
+PortEvent OpenedPortEvent(const SerialControl& comm, PortEvent::Kind kind, const QString& reason = {});
+
 // The standard name of a Modbus exception code, 未知异常 for a code without one.
 QString ExceptionName(std::uint8_t code);
